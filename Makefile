@@ -1,0 +1,49 @@
+# Wraps the CMake build. Quick start: `make run`, `make test`.
+
+PACKAGES := cmake g++ make pkg-config libgtest-dev libpng-dev libgif-dev
+BUILD    := build
+ASAN     := build-asan
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
+                UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: all deps build build-asan run test test-normal test-asan bench clean
+
+all: build
+
+# Installs the Debian packages the build needs, only those that are missing.
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update -qq && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DPLM_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+
+# Builds the tool chain, compiles the bundled example show and lists it.
+run: build
+	@sh examples/run.sh $(BUILD)
+
+test: test-normal test-asan
+
+test-normal: build
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+test-asan: build-asan
+	$(SANITIZE_ENV) ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
+
+bench: build
+	cmake --build $(BUILD) --target bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

@@ -1,0 +1,82 @@
+#include "common/console.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <memory>
+
+namespace console {
+
+namespace {
+
+struct IconvCloser {
+  void operator()(iconv_t* cd) const {
+    iconv_close(*cd);
+    delete cd;
+  }
+};
+using IconvHandle = std::unique_ptr<iconv_t, IconvCloser>;
+
+IconvHandle Open(const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  return IconvHandle(new iconv_t(cd));
+}
+
+}  // namespace
+
+bool IsShiftJisName(std::string_view name) {
+  std::string upper(name);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
+  return upper == "SHIFT_JIS" || upper == "SJIS" || upper == "CP932" ||
+         upper == "WINDOWS-31J";
+}
+
+Codeset DetectCodeset() {
+  const char* name = nl_langinfo(CODESET);
+  return name != nullptr && IsShiftJisName(name) ? Codeset::ShiftJis
+                                                 : Codeset::Utf8;
+}
+
+std::string Convert(std::string_view text, const char* from, const char* to) {
+  IconvHandle cd = Open(from, to);
+  if (!cd) return std::string(text);
+  std::string out;
+  out.reserve(text.size() * 3 / 2 + 16);
+  char* in = const_cast<char*>(text.data());
+  size_t inleft = text.size();
+  char buf[1024];
+  while (inleft > 0) {
+    char* o = buf;
+    size_t oleft = sizeof buf;
+    size_t r = iconv(*cd, &in, &inleft, &o, &oleft);
+    out.append(buf, o - buf);
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      // EILSEQ or EINVAL: the byte at `in` starts no convertible sequence.
+      out.push_back('?');
+      ++in;
+      --inleft;
+      iconv(*cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  char* o = buf;
+  size_t oleft = sizeof buf;
+  iconv(*cd, nullptr, nullptr, &o, &oleft);
+  out.append(buf, o - buf);
+  return out;
+}
+
+std::string Console::FromUtf8(std::string_view text) const {
+  if (codeset_ == Codeset::Utf8) return std::string(text);
+  return Convert(text, "UTF-8", "CP932");
+}
+
+std::string Console::FromSjis(std::string_view text) const {
+  return Convert(text, "CP932", codeset_ == Codeset::Utf8 ? "UTF-8" : "CP932");
+}
+
+}  // namespace console

@@ -1,0 +1,42 @@
+// Console text. The tool chain's own messages are written in UTF-8 in the
+// sources; script text is Shift-JIS. Both are printed in the console's
+// encoding: UTF-8, or Shift-JIS (CP932) when the locale's codeset says so.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace console {
+
+enum class Codeset { Utf8, ShiftJis };
+
+// The codeset of the current locale. Call setlocale(LC_ALL, "") first.
+// Shift_JIS, SJIS, CP932 and WINDOWS-31J (any case) mean ShiftJis; every
+// other codeset, the C locale included, means Utf8.
+Codeset DetectCodeset();
+
+// True when `name` is one of the codeset names that mean Shift-JIS.
+bool IsShiftJisName(std::string_view name);
+
+// Converts text for printing on a console of one codeset. A byte sequence
+// that does not convert prints as '?', one per byte it covers.
+class Console {
+ public:
+  explicit Console(Codeset cs) : codeset_(cs) {}
+
+  Codeset codeset() const { return codeset_; }
+
+  // The system's own text (UTF-8).
+  std::string FromUtf8(std::string_view text) const;
+  // Script text (Shift-JIS, CP932).
+  std::string FromSjis(std::string_view text) const;
+
+ private:
+  Codeset codeset_;
+};
+
+// Converts `text` from one iconv encoding to another; every byte that
+// starts a sequence the converter refuses becomes '?'.
+std::string Convert(std::string_view text, const char* from, const char* to);
+
+}  // namespace console

@@ -1,0 +1,39 @@
+#include "common/console.h"
+
+#include <gtest/gtest.h>
+
+namespace console {
+namespace {
+
+TEST(ConsoleTest, ShiftJisNamesAreRecognisedInAnyCase) {
+  for (const char* name : {"Shift_JIS", "SJIS", "cp932", "WINDOWS-31J"})
+    EXPECT_TRUE(IsShiftJisName(name)) << name;
+  for (const char* name : {"UTF-8", "ANSI_X3.4-1968", "EUC-JP", ""})
+    EXPECT_FALSE(IsShiftJisName(name)) << name;
+}
+
+TEST(ConsoleTest, ScriptTextBecomesUtf8) {
+  Console utf8(Codeset::Utf8);
+  // "テスト" in Shift-JIS.
+  EXPECT_EQ(utf8.FromSjis("\x83\x65\x83\x58\x83\x67"), "テスト");
+  EXPECT_EQ(utf8.FromSjis("abc 100%d"), "abc 100%d");
+}
+
+TEST(ConsoleTest, BytesThatDoNotConvertPrintAsQuestionMarks) {
+  Console utf8(Codeset::Utf8);
+  EXPECT_EQ(utf8.FromSjis("a\x80" "b"), "a?b");
+  EXPECT_EQ(utf8.FromSjis("\xA0\xFD\xFE\xFF"), "????");
+  // A lead byte at the end of the text has no trail byte.
+  EXPECT_EQ(utf8.FromSjis("x\x83"), "x?");
+  Console sjis(Codeset::ShiftJis);
+  EXPECT_EQ(sjis.FromSjis("a\x80\x83\x65"), "a?\x83\x65");
+}
+
+TEST(ConsoleTest, OwnMessagesFollowTheConsole) {
+  EXPECT_EQ(Console(Codeset::Utf8).FromUtf8("テスト"), "テスト");
+  EXPECT_EQ(Console(Codeset::ShiftJis).FromUtf8("テスト"),
+            "\x83\x65\x83\x58\x83\x67");
+}
+
+}  // namespace
+}  // namespace console
