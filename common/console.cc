@@ -79,4 +79,13 @@ std::string Console::FromSjis(std::string_view text) const {
   return Convert(text, "CP932", codeset_ == Codeset::Utf8 ? "UTF-8" : "CP932");
 }
 
+std::string Console::ToUtf8(std::string_view text) const {
+  if (codeset_ == Codeset::Utf8) return std::string(text);
+  return Convert(text, "CP932", "UTF-8");
+}
+
+std::string SjisToUtf8(std::string_view text) {
+  return Convert(text, "CP932", "UTF-8");
+}
+
 }  // namespace console

@@ -30,10 +30,18 @@ class Console {
   std::string FromUtf8(std::string_view text) const;
   // Script text (Shift-JIS, CP932).
   std::string FromSjis(std::string_view text) const;
+  // Text typed by the user (command-line arguments, already in the
+  // console's encoding) as UTF-8, so that it can be part of a message.
+  // On a UTF-8 console the bytes are kept as they are.
+  std::string ToUtf8(std::string_view text) const;
 
  private:
   Codeset codeset_;
 };
+
+// Script text (Shift-JIS, CP932) as UTF-8, for building messages that
+// quote the script. Bytes that do not convert become '?'.
+std::string SjisToUtf8(std::string_view text);
 
 // Converts `text` from one iconv encoding to another; every byte that
 // starts a sequence the converter refuses becomes '?'.

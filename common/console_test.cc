@@ -35,5 +35,16 @@ TEST(ConsoleTest, OwnMessagesFollowTheConsole) {
             "\x83\x65\x83\x58\x83\x67");
 }
 
+TEST(ConsoleTest, TypedTextRoundTripsThroughUtf8) {
+  // A name typed on a Shift-JIS console survives being part of a message.
+  Console sjis(Codeset::ShiftJis);
+  std::string typed = "\x83\x65.epl";
+  EXPECT_EQ(sjis.FromUtf8(sjis.ToUtf8(typed)), typed);
+  // On a UTF-8 console even bytes that are no UTF-8 are kept.
+  Console utf8(Codeset::Utf8);
+  EXPECT_EQ(utf8.FromUtf8(utf8.ToUtf8("a\xff.epl")), "a\xff.epl");
+  EXPECT_EQ(SjisToUtf8("\x83\x65x"), "テx");
+}
+
 }  // namespace
 }  // namespace console

@@ -1,0 +1,119 @@
+// The script text of one compilation and its tokenizer.
+//
+// SourceFiles reads the main script and, recursively, every file named by an
+// `#include` line into one contiguous text buffer, in the order a reader
+// meets the lines, and keeps a table that maps every stored line back to its
+// file and line number. A position anywhere in the compiler is a byte offset
+// into that buffer. The text is Shift-JIS, stored byte for byte except that
+// a CR right before an LF is dropped; it is always followed by a NUL byte,
+// which the tokenizer treats as the end of the text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plmc/diag/error.h"
+
+// Token kinds. The values are fixed.
+enum class TokenType : int32_t {
+  Null = 0,  // an empty argument (never returned by the tokenizer)
+  Number = 1,
+  String = 2,
+  IdentifyName = 3,
+  Text = 4,  // not produced by the tokenizer
+  Plus = 5,
+  Minus = 6,
+  Eval = 7,
+  Equal = 8,
+  Lt = 9,
+  Gt = 10,
+  LtEq = 11,
+  GtEq = 12,
+  NotEqual = 13,
+  Multiply = 14,
+  Division = 15,
+  Mod = 16,
+  And = 17,
+  Not = 18,
+  Or = 19,
+  Comma = 20,
+  Semicolon = 21,
+  Colon = 22,
+  TextStart = 23,  // "$" and the rest of its line
+  Open = 24,
+  Close = 25,
+  OpenBlock = 26,
+  CloseBlock = 27,
+};
+
+// Name of a token kind, for tests and listings.
+const char* TokenName(TokenType type);
+
+struct Token {
+  TokenType type = TokenType::Null;
+  int priority = 0;  // reserved; always 0
+  int number = 0;    // value of a Number token
+  std::string str;   // identifier, string contents, text line or operator
+  int locate = 0;    // offset where the scan for this token began
+  Token* next = nullptr;  // links for the parser's argument lists
+  Token* prev = nullptr;
+};
+
+class SourceFiles {
+ public:
+  // One stored line. Lines are numbered from 1 within their file over the
+  // stored lines only: "#" directive lines are not stored and not counted.
+  struct Line {
+    int source;   // index of the file the line came from
+    int line;     // line number within that file
+    int pointer;  // offset of the line's first byte in the text
+  };
+
+  // Identity of a file that was read (device and inode), so that the
+  // compiler can refuse to write its output over one of its inputs.
+  struct FileIdentity {
+    uint64_t dev;
+    uint64_t ino;
+  };
+
+  // Reads `fname` and every file it includes. Raises the errors of reading
+  // ("ファイルが見つかりません '%s'", the two "#include" messages and the
+  // file limit) as Error.
+  explicit SourceFiles(const char* fname);
+  SourceFiles(const SourceFiles&) = delete;
+  SourceFiles& operator=(const SourceFiles&) = delete;
+  ~SourceFiles();
+
+  int GetSources() const;
+  const char* GetSourceFilename(int i) const;
+  const std::vector<FileIdentity>& GetFileIdentities() const;
+
+  // Offset of the tokenizer's read position.
+  int GetLocate() const;
+  // The line that holds offset `pos` (the last line starting at or before
+  // it); null when no line is stored. Binary search over the line table.
+  const Line* GetLineData(int pos) const;
+  // The whole stored text (without its terminating NUL).
+  std::string_view Text() const;
+
+  // Throws an Error with message `str` (UTF-8), kind `et`, located at
+  // offset `locate`, or at the read position when `locate` is negative.
+  [[noreturn]] void ErrorMessage(const std::string& str, Error::ErrType et,
+                                 int locate = -1) const;
+
+  // The tokenizer. GetToken releases the current token and scans the next;
+  // PeekToken returns the current token, scanning one if there is none.
+  // Both return null at the end of the text and raise lexical errors.
+  // The returned token belongs to this object and lives until the next
+  // GetToken call.
+  Token* GetToken();
+  Token* PeekToken();
+
+ private:
+  // Implementation members are the implementer's.
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
