@@ -1,0 +1,54 @@
+// POutBuffer: one command record while it is assembled, its one-byte
+// command code and the payload bytes that follow the code in the file. It
+// knows nothing of time, framing or output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "plmc/writer/geometry.h"
+
+namespace plm {
+
+class POutBuffer {
+ public:
+  // `command` = low 8 bits of `cmd`. Allocates nothing.
+  explicit POutBuffer(int cmd);
+  POutBuffer(const POutBuffer&) = delete;
+  POutBuffer& operator=(const POutBuffer&) = delete;
+
+  // Makes room for `sz` more bytes. Growth rule: when datasize + sz reaches
+  // the capacity, the capacity grows by that need rounded up to a multiple
+  // of 256, so it at least doubles. Throws std::bad_alloc when memory is
+  // exhausted or the payload would pass 2^31 - 1 bytes; the content is kept.
+  void Alloc(int sz);
+
+  // Appenders; values are cut to their field width, little-endian.
+  void OutByte(unsigned char n);
+  void OutWord(unsigned short n);
+  void OutDword(unsigned long n);
+  // Appends `val` as a variable-length quantity; a value above kMaxVlq
+  // cannot be encoded and is refused (false, nothing appended).
+  bool OutVal(unsigned long val);
+  void OutArray(const char* data, int len);  // len <= 0 appends nothing
+  void OutString(const char* str);           // without the terminator
+  void OutPoint(const PPoint& p);
+  void OutRect(const PRect& r);
+
+  // Empties the buffer for a new record of code `cmd`, keeping its capacity.
+  void Reset(int cmd);
+
+  int GetLength() const { return datasize; }
+  int GetCommand() const { return command; }
+  int GetCapacity() const { return bufflen; }
+  // Start of the payload; null while nothing has been appended.
+  operator const char*() const { return buffer.get(); }
+
+ private:
+  std::unique_ptr<char[]> buffer;
+  int32_t bufflen = 0;
+  int32_t datasize = 0;
+  uint8_t command;
+};
+
+}  // namespace plm

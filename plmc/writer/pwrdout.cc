@@ -1,0 +1,245 @@
+// The writer's machinery: prologue, packets, runs, blocks and output. The
+// record operations of the data block are in records.cc.
+#include "plmc/writer/pwrdout.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+
+#include "plmc/writer/plm_format.h"
+
+namespace plm {
+namespace {
+
+// Bytes gathered before they are handed to the file in one write.
+constexpr size_t kPendingLimit = 1 << 16;
+
+// Sort order of a run: by tick, and by sequence number between equal
+// ticks, so that records of equal tick keep the order they were collected.
+bool ComesBefore(const PBinaryOut::Packet& a, const PBinaryOut::Packet& b) {
+  return a.tick != b.tick ? a.tick < b.tick : a.count < b.count;
+}
+
+std::string Hex2(int code) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[(code >> 4) & 15] + kDigits[code & 15];
+}
+
+}  // namespace
+
+PBinaryOut::PBinaryOut(const char* filename) : filename(filename) {
+  file.reset(std::fopen(filename, "wb"));
+  if (!file) {
+    Fail("cannot create " + this->filename + ": " + std::strerror(errno));
+    outputfailed = true;
+  }
+  Header();
+}
+
+PBinaryOut::PBinaryOut(std::ostream& o) : filename("the output stream"), stream(&o) {
+  Header();
+}
+
+PBinaryOut::~PBinaryOut() { Close(); }
+
+void PBinaryOut::Header() {
+  Write(kMagic.data(), kMagic.size());
+  uint8_t version[4] = {kFormatVersion & 0xFF, (kFormatVersion >> 8) & 0xFF,
+                        (kFormatVersion >> 16) & 0xFF, kFormatVersion >> 24};
+  Write(version, sizeof version);
+  phase = Phase::HeaderBlock;
+}
+
+bool PBinaryOut::Close() {
+  if (closed) return ok();
+  if (phase == Phase::HeaderBlock) End();
+  if (phase == Phase::DataBlock) End();
+  FlushOutput();
+  if (file) {
+    bool closefailed = std::fclose(file.release()) != 0;
+    if (closefailed && !outputfailed) {
+      Fail("cannot write " + filename + ": " + std::strerror(errno));
+      outputfailed = true;
+    }
+  }
+  closed = true;
+  return ok();
+}
+
+bool PBinaryOut::SetTime(unsigned long t) {
+  if (t > kMaxTick) {
+    Fail("time " + std::to_string(t) + " is past the greatest tick " +
+         std::to_string(kMaxTick));
+    return false;
+  }
+  time = static_cast<uint32_t>(t);
+  return true;
+}
+
+bool PBinaryOut::AddTime(unsigned long t) {
+  if (t > kMaxTick - time) {
+    Fail("time " + std::to_string(time) + " + " + std::to_string(t) +
+         " is past the greatest tick " + std::to_string(kMaxTick));
+    return false;
+  }
+  time += static_cast<uint32_t>(t);
+  return true;
+}
+
+bool PBinaryOut::End() {
+  if (phase == Phase::Done) return ok();
+  Sorting();
+  if (!packet.empty()) time = packet.back().tick;
+  scratch.Reset(static_cast<int>(BlockCode::End));
+  OutPacket(scratch);
+  OutPackets();
+  FreePackets();
+  if (phase == Phase::HeaderBlock) {
+    phase = Phase::DataBlock;
+  } else {
+    phase = Phase::Done;
+    packet.shrink_to_fit();
+    records.shrink_to_fit();
+    FlushOutput();
+  }
+  return ok();
+}
+
+void PBinaryOut::Start() {
+  scratch.Reset(static_cast<int>(BlockCode::Start));
+  OutPacket(scratch);
+  if (phase == Phase::Done) return;
+  Sorting();
+  OutPackets();
+  FreePackets();
+  time = 0;
+}
+
+void PBinaryOut::TimeBase(int tb) {
+  POutBuffer& b = Begin(static_cast<int>(HeaderCode::TimeBase));
+  b.OutWord(static_cast<unsigned short>(tb));
+  OutPacket(b);
+}
+
+void PBinaryOut::CompilerName(const char* str) {
+  POutBuffer& b = Begin(static_cast<int>(HeaderCode::CompilerName));
+  b.OutString(str);
+  OutPacket(b);
+}
+
+void PBinaryOut::SourceFilename(int n, const char* str) {
+  POutBuffer& b = Begin(static_cast<int>(HeaderCode::SourceFilename));
+  b.OutWord(static_cast<unsigned short>(n));
+  b.OutString(str);
+  OutPacket(b);
+}
+
+POutBuffer& PBinaryOut::Begin(int cmd) {
+  scratch.Reset(cmd);
+  return scratch;
+}
+
+// A record is stored framed as the file wants it after the delta: L as a
+// variable-length quantity, the code, the payload. A packet costs 16 bytes
+// beside it.
+void PBinaryOut::OutPacket(const POutBuffer& b) {
+  if (phase == Phase::Done) {
+    Fail("record " + Hex2(b.GetCommand()) + " after the end of the data block");
+    return;
+  }
+  uint32_t payload = static_cast<uint32_t>(b.GetLength());
+  if (payload >= kMaxVlq) {
+    Fail("record " + Hex2(b.GetCommand()) + " of " + std::to_string(payload) +
+         " bytes is too long");
+    return;
+  }
+  assert(pcount < UINT32_MAX);
+  packet.push_back(Packet{time, pcount++, records.size()});
+  uint8_t length[kMaxVlqBytes];
+  size_t n = EncodeVlq(payload + 1, length);
+  records.insert(records.end(), length, length + n);
+  records.push_back(static_cast<uint8_t>(b.GetCommand()));
+  const char* data = b;
+  if (payload > 0) records.insert(records.end(), data, data + payload);
+}
+
+// Runs mostly arrive in tick order already; check before sorting.
+void PBinaryOut::Sorting() {
+  if (!std::is_sorted(packet.begin(), packet.end(), ComesBefore))
+    std::sort(packet.begin(), packet.end(), ComesBefore);
+}
+
+void PBinaryOut::OutPackets() {
+  uint32_t t = 0;
+  std::span<const uint8_t> store(records);
+  for (const Packet& p : packet) {
+    if (phase == Phase::DataBlock) {
+      uint8_t delta[kMaxVlqBytes];
+      assert(p.tick >= t && p.tick - t <= kMaxVlq);
+      Write(delta, EncodeVlq(p.tick - t, delta));
+      t = p.tick;
+    }
+    size_t pos = p.offset;
+    uint32_t length = 0;
+    [[maybe_unused]] VlqStatus status = DecodeVlq(store, pos, length);
+    assert(status == VlqStatus::Ok);
+    Write(store.data() + p.offset, pos - p.offset + length);
+  }
+  FlushPending();
+}
+
+void PBinaryOut::FreePackets() {
+  packet.clear();
+  records.clear();
+  pcount = 0;
+}
+
+void PBinaryOut::Fail(std::string message) {
+  if (errormessage.empty()) errormessage = std::move(message);
+}
+
+void PBinaryOut::Write(const void* data, size_t len) {
+  if (outputfailed) return;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  pending.insert(pending.end(), bytes, bytes + len);
+  if (pending.size() >= kPendingLimit) FlushPending();
+}
+
+void PBinaryOut::FlushPending() {
+  if (outputfailed || pending.empty()) {
+    pending.clear();
+    return;
+  }
+  bool failed = false;
+  if (file) {
+    errno = 0;
+    failed = std::fwrite(pending.data(), 1, pending.size(), file.get()) != pending.size();
+  } else if (stream) {
+    failed = !stream->write(reinterpret_cast<const char*>(pending.data()),
+                            static_cast<std::streamsize>(pending.size()));
+  }
+  pending.clear();
+  if (failed) OutputFailed();
+}
+
+void PBinaryOut::FlushOutput() {
+  FlushPending();
+  if (outputfailed) return;
+  bool failed = false;
+  if (file) {
+    errno = 0;
+    failed = std::fflush(file.get()) != 0;
+  } else if (stream) {
+    failed = !stream->flush();
+  }
+  if (failed) OutputFailed();
+}
+
+void PBinaryOut::OutputFailed() {
+  std::string reason = (file && errno != 0) ? std::string(": ") + std::strerror(errno) : "";
+  Fail("cannot write " + filename + reason);
+  outputfailed = true;
+}
+
+}  // namespace plm

@@ -1,0 +1,191 @@
+// PBinaryOut: the writer of the PLM event file (layout in plm_format.h).
+//
+// The prologue is written at construction. Every record operation assembles
+// one record and collects it as a packet stamped with the current time and
+// a sequence number. Packets are written, sorted, when a run or a block is
+// closed: `End()` closes the header block and later the data block,
+// `Start()` closes a run of the data block with a start record. Sorting is
+// by (tick, sequence): records of equal tick keep the order in which they
+// were collected, so callers may emit records for later ticks first.
+//
+// Errors. The writer throws nothing of its own (exhausted memory propagates
+// as std::bad_alloc). It keeps the first failure as a sticky error state:
+// `ok()` turns false and `error()` holds a one-line message. Failures are:
+//   - the output file cannot be created (reported at construction);
+//   - a write to the file or stream fails (checked at every run written
+//     and when the file is flushed by `End()` and `Close()`); after the
+//     first failure nothing more is written;
+//   - a time of 2^28 or more (`kMaxTick` + 1): `SetTime`/`AddTime` refuse it,
+//     return false and leave the time unchanged, so no tick or delta ever
+//     falls outside the range of a variable-length quantity;
+//   - a record whose payload is 2^28 - 1 bytes or longer: it is dropped;
+//   - a record collected after the data block was closed: it is dropped.
+// The owner checks `ok()` after `End()` and after `Close()`; `Close()`
+// completes the file (as the destructor would), closes it and returns ok().
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "plmc/writer/geometry.h"
+#include "plmc/writer/poutbuffer.h"
+#include "plmc/writer/vlq.h"
+
+namespace plm {
+
+class PBinaryOut {
+ public:
+  // Greatest tick the file can hold (the greatest variable-length quantity).
+  static constexpr uint32_t kMaxTick = kMaxVlq;
+
+  // One virtual screen (page) to allocate; wire form 7 bytes: word number,
+  // word size.x, word size.y, byte transparent.
+  struct VScreenDescription {
+    uint16_t number;
+    PPoint size;
+    uint8_t transparent;
+    VScreenDescription() : size{0, 0} {}
+    VScreenDescription(uint16_t n, PPoint s, uint8_t t)
+        : number(n), size(s), transparent(t) {}
+  };
+
+  // One palette entry; wire form the same 4 bytes in member order.
+  struct Palette {
+    uint8_t number;
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+  };
+  static_assert(sizeof(Palette) == 4, "palette entries are copied as they lie");
+
+  // A collected record: its tick, its sequence number within the run, and
+  // where its framed bytes (L as a variable-length quantity, code, payload)
+  // start in the run's byte store.
+  struct Packet {
+    uint32_t tick;
+    uint32_t count;
+    uint64_t offset;
+  };
+
+  // Creates or truncates `filename` and writes the prologue. When the file
+  // cannot be created, ok() is false and nothing is ever written.
+  explicit PBinaryOut(const char* filename);
+  // Writes to a stream the caller owns and keeps alive until the writer is
+  // gone; `Close()` flushes it but does not close it.
+  explicit PBinaryOut(std::ostream& o);
+  // Completes the file like Close(); a failure is then only in the file.
+  ~PBinaryOut();
+  PBinaryOut(const PBinaryOut&) = delete;
+  PBinaryOut& operator=(const PBinaryOut&) = delete;
+
+  // Error state, see the top of this file.
+  bool ok() const { return errormessage.empty(); }
+  const std::string& error() const { return errormessage; }
+
+  // Closes whatever block is open (the header block, then the data block),
+  // flushes and closes the output. Returns ok(). Later calls do nothing
+  // but return ok().
+  bool Close();
+
+  // Time. Refused (false, time unchanged, error recorded) when the result
+  // would pass kMaxTick.
+  bool SetTime(unsigned long t);
+  bool AddTime(unsigned long t);
+  uint32_t GetTime() const { return time; }
+
+  // Blocks and runs.
+  // Closes the open block: sorts and writes the packets held followed by
+  // an end record stamped with the greatest tick held (the current time
+  // when none is held); the header block is followed by the data block.
+  // Closing the data block flushes the output. Returns ok().
+  bool End();
+  // Writes the run collected so far with a start record stamped with the
+  // current time among it, then sets the time back to 0.
+  void Start();
+
+  // Header records.
+  void TimeBase(int tb);
+  void CompilerName(const char* str);
+  void SourceFilename(int n, const char* str);
+
+  // Data records (WRD commands); code in brackets. Word fields keep the low
+  // 16 bits, byte fields the low 8 bits; texts run to the end of the record.
+  void AllocatePalette(int pal);                                   // 0x21
+  void AllocatePalette(const int* pal, int pals);                  // 0x21
+  void FreePalette(int pal);                                       // 0x22
+  void FreePalette(const int* pal, int pals);                      // 0x22
+  void AllocateScreen(const VScreenDescription& vsd);              // 0x25
+  void AllocateScreen(const VScreenDescription* vsd, int vsds);    // 0x25
+  void FreeScreen(int pal);                                        // 0x26
+  void FreeScreen(const int* pal, int pals);                       // 0x26
+  void AllocateScreenWithLoad(int scr, int pal, const char* str);  // 0x27
+  void StorePalette(int pal);                                      // 0x31
+  void StoreVRAM(int scr, const PPoint& p);                        // 0x35
+  void StoreVRAM(int scr, const PPoint& p, const PPoint& p2,
+                 const PPoint& p3);                                // 0x36
+  void SetPalette(int palnum, const Palette* pal, int palettes);   // 0x41
+  void MergePalette(int pal1, int pal2, int palout, int pal1s, int pal1m,
+                    int pal1out, int pal2s, int pal2m, int pal2out,
+                    int per1, int per2);                           // 0x42
+  void CopyPalette(int src, int dest);                             // 0x43
+  // `mask` points to 32 bytes.
+  void CopyMaskPalette(int src, int dest, const char* mask);       // 0x44
+  void DrawString(int scr, int mask, int mode, int color, int bgcolor,
+                  const PPoint& p, const char* str);               // 0x51
+  void DrawBoxFill(int scr, int mask, const PRect& r, int color);  // 0x52
+  void DrawLine(int src, int mask, const PRect& r, int color);     // 0x55
+  void Move(int src, int dest, int mask, const PRect& srcr,
+            const PPoint& destp);                                  // 0x61
+  void MoveTransparent(int src, int dest, int mask, const PRect& srcr,
+                       const PPoint& destp);                       // 0x61
+  // `mk` holds ((masksz.x + 7) / 8) * masksz.y bytes; the sizes are
+  // written as single bytes, so callers keep them below 256.
+  void MoveMask(int src, int dest, int mask, int trp, const PRect& srcr,
+                const PPoint& destp, const PPoint& masksz,
+                const char* mk);                                   // 0x62
+  void Debug(int file, int line);                                  // 0x71
+  void Unique(const char* data, int length);                       // 0x7F
+  // A record of code `p & 0xFF` with `length` bytes of `data`.
+  void DirectCommand(int p, const char* data, int length);
+
+  // Collects an assembled record, stamped with the current time.
+  void OutPacket(const POutBuffer& b);
+
+ private:
+  enum class Phase { HeaderBlock, DataBlock, Done };
+
+  void Header();
+  POutBuffer& Begin(int cmd);
+  void Sorting();
+  void OutPackets();
+  void FreePackets();
+  void Fail(std::string message);
+  void Write(const void* data, size_t len);
+  void FlushPending();
+  void FlushOutput();
+  void OutputFailed();
+
+  Phase phase = Phase::HeaderBlock;
+  std::vector<Packet> packet;  // collected since the last run, in order
+  std::vector<uint8_t> records;  // framed bytes of the packets held
+  uint32_t pcount = 0;         // sequence number of the next packet
+  uint32_t time = 0;
+  POutBuffer scratch{0};       // the record being assembled
+
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::string filename;
+  std::unique_ptr<std::FILE, FileCloser> file;  // owned output, or null
+  std::ostream* stream = nullptr;               // borrowed output, or null
+  std::vector<uint8_t> pending;                 // bytes not yet handed on
+  bool closed = false;
+  bool outputfailed = false;  // nothing more is written once true
+  std::string errormessage;
+};
+
+}  // namespace plm

@@ -1,0 +1,201 @@
+// The WRD command records of the data block. Each operation assembles one
+// record (code, then its payload fields in order) and collects it.
+#include <cstring>
+
+#include "plmc/writer/plm_format.h"
+#include "plmc/writer/pwrdout.h"
+
+namespace plm {
+namespace {
+
+constexpr int Code(DataCode c) { return static_cast<int>(c); }
+
+void OutWords(POutBuffer& b, const int* values, int count) {
+  for (int i = 0; i < count; ++i) b.OutWord(static_cast<unsigned short>(values[i]));
+}
+
+void OutScreen(POutBuffer& b, const PBinaryOut::VScreenDescription& vsd) {
+  b.OutWord(vsd.number);
+  b.OutPoint(vsd.size);
+  b.OutByte(vsd.transparent);
+}
+
+// Fields shared by the move records 0x61 and 0x62.
+void OutMoveHead(POutBuffer& b, int src, int dest, int mask, int trp,
+                 const PRect& srcr, const PPoint& destp) {
+  b.OutWord(static_cast<unsigned short>(src));
+  b.OutWord(static_cast<unsigned short>(dest));
+  b.OutByte(static_cast<unsigned char>(mask));
+  b.OutByte(static_cast<unsigned char>(trp));
+  b.OutRect(srcr);
+  b.OutPoint(destp);
+}
+
+}  // namespace
+
+void PBinaryOut::AllocatePalette(int pal) { AllocatePalette(&pal, 1); }
+
+void PBinaryOut::AllocatePalette(const int* pal, int pals) {
+  POutBuffer& b = Begin(Code(DataCode::AllocatePalette));
+  OutWords(b, pal, pals);
+  OutPacket(b);
+}
+
+void PBinaryOut::FreePalette(int pal) { FreePalette(&pal, 1); }
+
+void PBinaryOut::FreePalette(const int* pal, int pals) {
+  POutBuffer& b = Begin(Code(DataCode::FreePalette));
+  OutWords(b, pal, pals);
+  OutPacket(b);
+}
+
+void PBinaryOut::AllocateScreen(const VScreenDescription& vsd) { AllocateScreen(&vsd, 1); }
+
+void PBinaryOut::AllocateScreen(const VScreenDescription* vsd, int vsds) {
+  POutBuffer& b = Begin(Code(DataCode::AllocateScreen));
+  for (int i = 0; i < vsds; ++i) OutScreen(b, vsd[i]);
+  OutPacket(b);
+}
+
+void PBinaryOut::FreeScreen(int pal) { FreeScreen(&pal, 1); }
+
+void PBinaryOut::FreeScreen(const int* pal, int pals) {
+  POutBuffer& b = Begin(Code(DataCode::FreeScreen));
+  OutWords(b, pal, pals);
+  OutPacket(b);
+}
+
+void PBinaryOut::AllocateScreenWithLoad(int scr, int pal, const char* str) {
+  POutBuffer& b = Begin(Code(DataCode::AllocateScreenWithLoad));
+  b.OutWord(static_cast<unsigned short>(scr));
+  b.OutWord(static_cast<unsigned short>(pal));
+  b.OutString(str);
+  OutPacket(b);
+}
+
+void PBinaryOut::StorePalette(int pal) {
+  POutBuffer& b = Begin(Code(DataCode::StorePalette));
+  b.OutWord(static_cast<unsigned short>(pal));
+  OutPacket(b);
+}
+
+void PBinaryOut::StoreVRAM(int scr, const PPoint& p) {
+  POutBuffer& b = Begin(Code(DataCode::StoreVRAM));
+  b.OutWord(static_cast<unsigned short>(scr));
+  b.OutPoint(p);
+  OutPacket(b);
+}
+
+void PBinaryOut::StoreVRAM(int scr, const PPoint& p, const PPoint& p2, const PPoint& p3) {
+  POutBuffer& b = Begin(Code(DataCode::StoreVRAMArea));
+  b.OutWord(static_cast<unsigned short>(scr));
+  b.OutPoint(p);
+  b.OutPoint(p2);
+  b.OutPoint(p3);
+  OutPacket(b);
+}
+
+void PBinaryOut::SetPalette(int palnum, const Palette* pal, int palettes) {
+  POutBuffer& b = Begin(Code(DataCode::SetPalette));
+  b.OutWord(static_cast<unsigned short>(palnum));
+  if (palettes > 0)
+    b.OutArray(reinterpret_cast<const char*>(pal), palettes * static_cast<int>(sizeof(Palette)));
+  OutPacket(b);
+}
+
+void PBinaryOut::MergePalette(int pal1, int pal2, int palout, int pal1s, int pal1m,
+                              int pal1out, int pal2s, int pal2m, int pal2out, int per1,
+                              int per2) {
+  POutBuffer& b = Begin(Code(DataCode::MergePalette));
+  for (int word : {pal1, pal2, palout}) b.OutWord(static_cast<unsigned short>(word));
+  for (int byte : {pal1s, pal1m, pal1out, pal2s, pal2m, pal2out, per1, per2})
+    b.OutByte(static_cast<unsigned char>(byte));
+  OutPacket(b);
+}
+
+void PBinaryOut::CopyPalette(int src, int dest) {
+  POutBuffer& b = Begin(Code(DataCode::CopyPalette));
+  b.OutWord(static_cast<unsigned short>(src));
+  b.OutWord(static_cast<unsigned short>(dest));
+  OutPacket(b);
+}
+
+void PBinaryOut::CopyMaskPalette(int src, int dest, const char* mask) {
+  POutBuffer& b = Begin(Code(DataCode::CopyMaskPalette));
+  b.OutWord(static_cast<unsigned short>(src));
+  b.OutWord(static_cast<unsigned short>(dest));
+  b.OutArray(mask, 32);
+  OutPacket(b);
+}
+
+void PBinaryOut::DrawString(int scr, int mask, int mode, int color, int bgcolor,
+                            const PPoint& p, const char* str) {
+  POutBuffer& b = Begin(Code(DataCode::DrawString));
+  b.OutWord(static_cast<unsigned short>(scr));
+  for (int byte : {mask, mode, color, bgcolor}) b.OutByte(static_cast<unsigned char>(byte));
+  b.OutPoint(p);
+  b.OutString(str);
+  OutPacket(b);
+}
+
+void PBinaryOut::DrawBoxFill(int scr, int mask, const PRect& r, int color) {
+  POutBuffer& b = Begin(Code(DataCode::DrawBoxFill));
+  b.OutWord(static_cast<unsigned short>(scr));
+  b.OutByte(static_cast<unsigned char>(mask));
+  b.OutRect(r);
+  b.OutByte(static_cast<unsigned char>(color));
+  OutPacket(b);
+}
+
+void PBinaryOut::DrawLine(int src, int mask, const PRect& r, int color) {
+  POutBuffer& b = Begin(Code(DataCode::DrawLine));
+  b.OutWord(static_cast<unsigned short>(src));
+  b.OutByte(static_cast<unsigned char>(mask));
+  b.OutRect(r);
+  b.OutByte(static_cast<unsigned char>(color));
+  OutPacket(b);
+}
+
+void PBinaryOut::Move(int src, int dest, int mask, const PRect& srcr, const PPoint& destp) {
+  POutBuffer& b = Begin(Code(DataCode::Move));
+  OutMoveHead(b, src, dest, mask, 0, srcr, destp);
+  OutPacket(b);
+}
+
+void PBinaryOut::MoveTransparent(int src, int dest, int mask, const PRect& srcr,
+                                 const PPoint& destp) {
+  POutBuffer& b = Begin(Code(DataCode::Move));
+  OutMoveHead(b, src, dest, mask, 1, srcr, destp);
+  OutPacket(b);
+}
+
+void PBinaryOut::MoveMask(int src, int dest, int mask, int trp, const PRect& srcr,
+                          const PPoint& destp, const PPoint& masksz, const char* mk) {
+  POutBuffer& b = Begin(Code(DataCode::MoveMask));
+  OutMoveHead(b, src, dest, mask, trp, srcr, destp);
+  b.OutByte(static_cast<unsigned char>(masksz.x));
+  b.OutByte(static_cast<unsigned char>(masksz.y));
+  b.OutArray(mk, (masksz.x + 7) / 8 * masksz.y);
+  OutPacket(b);
+}
+
+void PBinaryOut::Debug(int file, int line) {
+  POutBuffer& b = Begin(Code(DataCode::Debug));
+  b.OutWord(static_cast<unsigned short>(file));
+  b.OutWord(static_cast<unsigned short>(line));
+  OutPacket(b);
+}
+
+void PBinaryOut::Unique(const char* data, int length) {
+  POutBuffer& b = Begin(Code(DataCode::Unique));
+  b.OutArray(data, length);
+  OutPacket(b);
+}
+
+void PBinaryOut::DirectCommand(int p, const char* data, int length) {
+  POutBuffer& b = Begin(p);
+  b.OutArray(data, length);
+  OutPacket(b);
+}
+
+}  // namespace plm
