@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "plmc/writer/test_util.h"
@@ -11,6 +15,8 @@ namespace {
 
 using testing::Bytes;
 using testing::Concat;
+using testing::Record;
+using testing::SplitFile;
 using testing::ToBytes;
 
 const Bytes kPrologue = {'P', 'e', 'l', 'm', 'o', 'r', ' ', 'W', 'R', 'D', 0, 0, 1, 0, 0, 0};
@@ -48,6 +54,269 @@ TEST(PBinaryOutTest, WorkedExampleIsFortyFourBytes) {
                            {0x00, 0x01, 0x00}});                  // +0 data end
   EXPECT_EQ(expected.size(), 44u);
   EXPECT_EQ(ToBytes(out.str()), expected);
+}
+
+// Writes through `emit` on a fresh writer and returns the file.
+Bytes FileOf(const std::function<void(PBinaryOut&)>& emit) {
+  std::ostringstream out;
+  {
+    PBinaryOut w(out);
+    emit(w);
+  }
+  return ToBytes(out.str());
+}
+
+TEST(PBinaryOutTest, DestroyedWithHeaderOpenClosesBothBlocks) {
+  Bytes file = FileOf([](PBinaryOut& w) { w.TimeBase(48); });
+  EXPECT_EQ(file, Concat({kPrologue, {0x03, 0x21, 0x30, 0x00}, {0x01, 0x00}, {0x00, 0x01, 0x00}}));
+}
+
+TEST(PBinaryOutTest, HeaderRecordsKeepTheirOrder) {
+  Bytes file = FileOf([](PBinaryOut& w) {
+    w.CompilerName("plmc 1");
+    w.TimeBase(48);
+    w.SourceFilename(0, "a.epl");
+    w.SourceFilename(1, "");
+  });
+  std::vector<Record> header = SplitFile(file).header;
+  std::vector<Record> expected = {
+      {0, 0x71, {'p', 'l', 'm', 'c', ' ', '1'}},
+      {0, 0x21, {0x30, 0x00}},
+      {0, 0x72, {0x00, 0x00, 'a', '.', 'e', 'p', 'l'}},
+      {0, 0x72, {0x01, 0x00}},  // empty name: L = 3
+      {0, 0x00, {}},
+  };
+  EXPECT_EQ(header, expected);
+}
+
+TEST(PBinaryOutTest, HeaderTextIsCutAtItsFirstZeroByte) {
+  Bytes file = FileOf([](PBinaryOut& w) {
+    w.CompilerName("ab\0cd");
+    w.CompilerName("");
+  });
+  EXPECT_EQ(Bytes(file.begin() + 16, file.begin() + 22),
+            (Bytes{0x03, 0x71, 'a', 'b', 0x01, 0x71}));
+}
+
+TEST(PBinaryOutTest, EndRecordAloneCarriesTheCurrentTime) {
+  Bytes file = FileOf([](PBinaryOut& w) {
+    w.End();
+    w.SetTime(50);
+    EXPECT_TRUE(w.End());
+    EXPECT_EQ(w.GetTime(), 50u);
+  });
+  EXPECT_EQ(SplitFile(file).data, (std::vector<Record>{{50, 0x00, {}}}));
+}
+
+TEST(PBinaryOutTest, EndRecordCarriesTheGreatestTickHeld) {
+  Bytes file = FileOf([](PBinaryOut& w) {
+    w.End();
+    w.SetTime(30);
+    w.StorePalette(1);
+    w.SetTime(10);
+    w.StorePalette(2);
+    w.SetTime(99);
+    w.End();
+    EXPECT_EQ(w.GetTime(), 30u);
+  });
+  std::vector<Record> expected = {
+      {10, 0x31, {0x02, 0x00}}, {20, 0x31, {0x01, 0x00}}, {0, 0x00, {}}};
+  EXPECT_EQ(SplitFile(file).data, expected);
+}
+
+TEST(PBinaryOutTest, StartSetsTheTimeBackAndTheNextRunCountsFromZero) {
+  Bytes file = FileOf([](PBinaryOut& w) {
+    w.End();
+    w.SetTime(40);
+    w.Start();
+    EXPECT_EQ(w.GetTime(), 0u);
+    w.SetTime(5);
+    w.StorePalette(0);
+    w.Start();
+    w.StorePalette(1);
+  });
+  std::vector<Record> expected = {{40, 0x01, {}},
+                                  {5, 0x31, {0x00, 0x00}},
+                                  {0, 0x01, {}},  // stamped 5, the time when it was collected
+                                  {0, 0x31, {0x01, 0x00}},
+                                  {0, 0x00, {}}};
+  EXPECT_EQ(SplitFile(file).data, expected);
+}
+
+// Record i is a Debug record carrying i, so the order in the file shows
+// the order of collection.
+TEST(PBinaryOutTest, EqualTicksKeepCollectionOrderAcrossManyRecords) {
+  constexpr int kRecords = 5000;
+  Bytes file = FileOf([](PBinaryOut& w) {
+    w.End();
+    for (int i = 0; i < kRecords; ++i) {
+      w.SetTime(i % 3 == 0 ? 7 : 3);
+      w.Debug(i, 0);
+    }
+  });
+  std::vector<Record> data = SplitFile(file).data;
+  ASSERT_EQ(data.size(), kRecords + 1u);
+  std::vector<int> order;
+  uint32_t tick = 0;
+  for (size_t i = 0; i + 1 < data.size(); ++i) {
+    tick += data[i].delta;
+    int n = data[i].payload[0] | data[i].payload[1] << 8;
+    EXPECT_EQ(tick, n % 3 == 0 ? 7u : 3u) << i;
+    order.push_back(n);
+  }
+  std::vector<int> expected;
+  for (int i = 0; i < kRecords; ++i)
+    if (i % 3 != 0) expected.push_back(i);
+  for (int i = 0; i < kRecords; ++i)
+    if (i % 3 == 0) expected.push_back(i);
+  EXPECT_EQ(order, expected);
+}
+
+TEST(PBinaryOutTest, LongDescendingRunComesOutAscending) {
+  constexpr int kRecords = 200000;
+  Bytes file = FileOf([](PBinaryOut& w) {
+    w.End();
+    for (int i = kRecords; i-- > 0;) {
+      w.SetTime(static_cast<unsigned long>(i) * 1000);
+      w.StorePalette(i);
+    }
+  });
+  std::vector<Record> data = SplitFile(file).data;
+  ASSERT_EQ(data.size(), kRecords + 1u);
+  EXPECT_EQ(data[0].delta, 0u);
+  for (int i = 1; i < kRecords; ++i) {
+    ASSERT_EQ(data[i].delta, 1000u) << i;
+    ASSERT_EQ(data[i].payload, (Bytes{static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)}));
+  }
+}
+
+TEST(PBinaryOutTest, GreatestTickIsWrittenAsFourBytes) {
+  Bytes file = FileOf([](PBinaryOut& w) {
+    w.End();
+    EXPECT_TRUE(w.SetTime(PBinaryOut::kMaxTick));
+    w.StorePalette(0);
+    EXPECT_TRUE(w.ok());
+  });
+  EXPECT_EQ(Bytes(file.begin() + 18, file.begin() + 22), (Bytes{0xFF, 0xFF, 0xFF, 0x7F}));
+}
+
+TEST(PBinaryOutTest, TimesPastTheGreatestTickAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<bool(PBinaryOut&)> call;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"SetTime 2^28", [](PBinaryOut& w) { return w.SetTime(1ul << 28); },
+       "time 268435456 is past the greatest tick 268435455"},
+      {"SetTime -1", [](PBinaryOut& w) { return w.SetTime(static_cast<unsigned long>(-1)); },
+       nullptr},
+      {"AddTime over", [](PBinaryOut& w) { return w.AddTime(PBinaryOut::kMaxTick - 99); },
+       "time 100 + 268435356 is past the greatest tick 268435455"},
+  };
+  for (const Case& c : kCases) {
+    std::ostringstream out;
+    PBinaryOut w(out);
+    w.End();
+    w.SetTime(100);
+    EXPECT_FALSE(c.call(w)) << c.name;
+    EXPECT_EQ(w.GetTime(), 100u) << c.name;
+    EXPECT_FALSE(w.ok()) << c.name;
+    if (c.message) {
+      EXPECT_EQ(w.error(), c.message) << c.name;
+    }
+    w.StorePalette(1);
+    EXPECT_FALSE(w.Close()) << c.name;
+    // The file is still complete and holds no corrupted quantity.
+    EXPECT_EQ(SplitFile(ToBytes(out.str())).data,
+              (std::vector<Record>{{100, 0x31, {0x01, 0x00}}, {0, 0x00, {}}}))
+        << c.name;
+  }
+}
+
+TEST(PBinaryOutTest, AddTimeMovesTheTimeOn) {
+  std::ostringstream out;
+  PBinaryOut w(out);
+  w.SetTime(10);
+  EXPECT_TRUE(w.AddTime(PBinaryOut::kMaxTick - 10));
+  EXPECT_EQ(w.GetTime(), PBinaryOut::kMaxTick);
+  EXPECT_TRUE(w.ok());
+}
+
+TEST(PBinaryOutTest, RecordAfterTheDataBlockIsDroppedAndReported) {
+  std::ostringstream out;
+  PBinaryOut w(out);
+  w.End();
+  EXPECT_TRUE(w.End());
+  size_t size = out.str().size();
+  w.StorePalette(1);
+  EXPECT_FALSE(w.ok());
+  EXPECT_EQ(w.error(), "record 0x31 after the end of the data block");
+  EXPECT_FALSE(w.End());
+  EXPECT_FALSE(w.Close());
+  EXPECT_EQ(out.str().size(), size);
+}
+
+TEST(PBinaryOutTest, EndAfterTheDataBlockWritesNothing) {
+  std::ostringstream out;
+  PBinaryOut w(out);
+  w.End();
+  w.End();
+  EXPECT_TRUE(w.End());
+  EXPECT_TRUE(w.Close());
+  EXPECT_TRUE(w.Close());
+  EXPECT_EQ(out.str().size(), 21u);
+}
+
+TEST(PBinaryOutTest, UncreatableFileIsReported) {
+  PBinaryOut w("/nonexistent-directory/out.plm");
+  EXPECT_FALSE(w.ok());
+  EXPECT_EQ(w.error(), "cannot create /nonexistent-directory/out.plm: No such file or directory");
+  w.End();
+  EXPECT_FALSE(w.Close());
+}
+
+TEST(PBinaryOutTest, FullDeviceIsReportedAtEnd) {
+  PBinaryOut w("/dev/full");
+  EXPECT_TRUE(w.ok());  // the prologue waits in the output buffer
+  w.End();
+  w.StorePalette(0);
+  EXPECT_FALSE(w.End());
+  EXPECT_EQ(w.error(), "cannot write /dev/full: No space left on device");
+  EXPECT_FALSE(w.Close());
+}
+
+TEST(PBinaryOutTest, FullDeviceIsReportedByCloseWhenEndWasNotCalled) {
+  PBinaryOut w("/dev/full");
+  w.TimeBase(48);
+  EXPECT_FALSE(w.Close());
+  EXPECT_EQ(w.error(), "cannot write /dev/full: No space left on device");
+}
+
+TEST(PBinaryOutTest, FailingStreamIsReported) {
+  std::ostream broken(nullptr);  // no buffer: every write fails
+  PBinaryOut w(broken);
+  w.End();
+  EXPECT_FALSE(w.End());
+  EXPECT_EQ(w.error(), "cannot write the output stream");
+}
+
+TEST(PBinaryOutTest, NamedFileHoldsTheWholeFile) {
+  std::string name = ::testing::TempDir() + "pwrdout_test_named.plm";
+  {
+    PBinaryOut w(name.c_str());
+    w.TimeBase(48);
+    w.End();
+    w.StorePalette(3);
+    EXPECT_TRUE(w.Close()) << w.error();
+  }
+  std::ifstream in(name, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(ToBytes(content), Concat({kPrologue,
+                                      {0x03, 0x21, 0x30, 0x00, 0x01, 0x00},
+                                      {0x00, 0x03, 0x31, 0x03, 0x00},
+                                      {0x00, 0x01, 0x00}}));
+  std::remove(name.c_str());
 }
 
 }  // namespace
