@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +95,8 @@ class SourceFiles {
   // The line that holds offset `pos` (the last line starting at or before
   // it); null when no line is stored. Binary search over the line table.
   const Line* GetLineData(int pos) const;
+  // Every line record, in text order.
+  const std::vector<Line>& GetLines() const;
   // The whole stored text (without its terminating NUL).
   std::string_view Text() const;
 
@@ -113,7 +114,37 @@ class SourceFiles {
   Token* PeekToken();
 
  private:
-  // Implementation members are the implementer's.
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  // Reads one file into the buffer, with its includes. `from_script` says
+  // whether the name was written in a script (Shift-JIS) or given by the
+  // caller (kept as it is in messages).
+  void AddFile(const std::string& fname, bool from_script);
+  // Stores the lines of one file's text, expanding its "#include" lines.
+  void StoreLines(std::string_view text, int number);
+  // Handles one directive line, `line` starting at its "#".
+  void PreProcess(std::string_view line);
+
+  // Scanners of the tokenizer: each takes the offset of a token's first
+  // byte, fills `next` and returns the offset just past the token.
+  size_t ScanIdentifier(size_t q);
+  size_t ScanNumber(size_t q);
+  size_t ScanString(size_t q);
+  size_t ScanTextLine(size_t q);
+  size_t ScanOperator(size_t q);
+  // Raises a lexical error located at `at`, leaving the read position at
+  // `resume`.
+  [[noreturn]] void LexicalError(const char* msg, size_t at, size_t resume);
+
+  // Names of the files read, indexed by source number, as written. Room
+  // for every allowed file is reserved up front, so the names never move.
+  std::vector<std::string> source;
+  std::vector<FileIdentity> identities;
+  // One record per stored line, in text order (ascending `pointer`).
+  std::vector<Line> lines;
+  // The text of all files; std::string keeps the NUL after it.
+  std::string buffer;
+  // Read position of the tokenizer.
+  size_t p = 0;
+  // The current token, reused from scan to scan; valid while `hasnext`.
+  Token next;
+  bool hasnext = false;
 };

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "plmc/source/source.h"
+#include "plmc/source/test_files.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+class SourceFilesTest : public ScratchDirTest {
+ protected:
+  // The line table as "source:line@pointer" words.
+  static std::string Lines(const SourceFiles& files) {
+    std::string out;
+    for (const SourceFiles::Line& l : files.GetLines()) {
+      out += out.empty() ? "" : " ";
+      out += std::to_string(l.source) + ":" + std::to_string(l.line) + "@" +
+             std::to_string(l.pointer);
+    }
+    return out;
+  }
+
+  static void ExpectNoLocation(const Error& e) {
+    EXPECT_EQ(e.fname, nullptr);
+    EXPECT_EQ(e.line, nullptr);
+    EXPECT_EQ(e.lineno, 0);
+    EXPECT_EQ(e.point, 0);
+    EXPECT_EQ(e.type, Error::error);
+  }
+};
+
+struct TextCase {
+  std::string file;   // bytes of main.epl
+  std::string text;   // the stored text
+  std::string lines;  // the line table
+};
+
+TEST_F(SourceFilesTest, StoresLinesOfOneFile) {
+  const TextCase cases[] = {
+      {"", "", ""},
+      {"a", "a", "0:1@0"},
+      {"a\nb\n", "a\nb\n", "0:1@0 0:2@2"},
+      // Only a CR right before an LF is dropped.
+      {"a\r\nb\r\n", "a\nb\n", "0:1@0 0:2@2"},
+      {"\r\n", "\n", "0:1@0"},
+      {"a\rb\r\r\n", "a\rb\r\n", "0:1@0"},
+      {"a\rb", "a\rb", "0:1@0"},
+      // A NUL cuts its line there, LF included.
+      {"ab\0cd\nef\n"s, "abef\n", "0:1@0 0:2@2"},
+      {"\0\nx\n"s, "x\n", "0:1@0 0:2@0"},
+      {"  \0#include \"nosuch\"\n"s, "  ", "0:1@0"},
+      // Directive lines are neither stored nor counted.
+      {"#define X\n a\n", " a\n", "0:1@0"},
+      {"# include \"nosuch\"\nb\n", "b\n", "0:1@0"},
+      {"x\n  \t#x\n   \n#\n\ny", "x\n   \n\ny", "0:1@0 0:2@2 0:3@6 0:4@7"},
+  };
+  for (const TextCase& c : cases) {
+    Write("main.epl", c.file);
+    SourceFiles files("main.epl");
+    EXPECT_EQ(files.Text(), c.text) << c.file;
+    EXPECT_EQ(Lines(files), c.lines) << c.file;
+    EXPECT_EQ(files.Text().data()[files.Text().size()], '\0');
+  }
+}
+
+TEST_F(SourceFilesTest, IncludesNestInReadingOrder) {
+  Write("main.epl", "A\n#include \"b.epl\"\nC\n");
+  Write("b.epl", "B1\n#include \"c.epl\"\nB2\n");
+  Write("c.epl", "C1\n");
+  SourceFiles files("main.epl");
+  EXPECT_EQ(files.Text(), "A\nB1\nC1\nB2\nC\n");
+  EXPECT_EQ(Lines(files), "0:1@0 1:1@2 2:1@5 1:2@8 0:2@11");
+  ASSERT_EQ(files.GetSources(), 3);
+  EXPECT_STREQ(files.GetSourceFilename(0), "main.epl");
+  EXPECT_STREQ(files.GetSourceFilename(1), "b.epl");
+  EXPECT_STREQ(files.GetSourceFilename(2), "c.epl");
+  EXPECT_EQ(files.GetSourceFilename(3), nullptr);
+}
+
+TEST_F(SourceFilesTest, IncludeSpellings) {
+  const std::string_view mains[] = {
+      "#include \"b.epl\"\n",
+      "#INCLUDE \"b.epl\"\n",
+      "#Include\"b.epl\"\n",
+      "   #include  \"b.epl\" anything after\n",
+      "\t#include\t\"b.epl\"\r\n",
+      "#include \"b.epl\"",
+  };
+  Write("b.epl", "B\n");
+  for (std::string_view main : mains) {
+    Write("main.epl", main);
+    SourceFiles files("main.epl");
+    EXPECT_EQ(files.Text(), "B\n") << main;
+    EXPECT_EQ(files.GetSources(), 2) << main;
+  }
+}
+
+TEST_F(SourceFilesTest, ReadingErrorsCarryNoLocation) {
+  struct ErrorCase {
+    std::string main;
+    std::string msg;
+  };
+  const ErrorCase cases[] = {
+      {"#includeb.epl\n", "#includeの構文が違います。"},
+      {"#include\n", "#includeの構文が違います。"},
+      {"#include b.epl\"\n", "#includeの構文が違います。"},
+      {"#include \"b.epl\n", "#includeの構文が違います。"},
+      {"#include \"b.epl\0\"\n"s, "#includeの構文が違います。"},
+      {"x\n#include \"nosuch.epl\"\n", "ファイルが見つかりません 'nosuch.epl'"},
+      {"#include \"\x8A\xBF.epl\"\n", "ファイルが見つかりません '漢.epl'"},
+      {"#include \"\"\n", "ファイルが見つかりません ''"},
+      {"#include \"dir\"\n", "ファイルが見つかりません 'dir'"},
+      {"x\n#include \"main.epl\"\n", "#includeするファイル数が多すぎます"},
+  };
+  std::filesystem::create_directory("dir");
+  Write("b.epl", "B\n");
+  for (const ErrorCase& c : cases) {
+    Error e = ReadError(c.main);
+    EXPECT_EQ(e.msg, c.msg) << c.main;
+    ExpectNoLocation(e);
+  }
+}
+
+TEST_F(SourceFilesTest, MainFileThatCannotBeRead) {
+  std::filesystem::create_directory("dir");
+  for (const char* name : {"nosuch.epl", "dir"}) {
+    try {
+      SourceFiles files(name);
+      ADD_FAILURE() << name;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.msg, "ファイルが見つかりません '"s + name + "'");
+      ExpectNoLocation(e);
+    }
+  }
+}
+
+TEST_F(SourceFilesTest, HundredFilesAtMost) {
+  std::string main;
+  for (int i = 1; i <= 99; ++i) {
+    std::string name = "f" + std::to_string(i) + ".epl";
+    Write(name, "x\n");
+    main += "#include \"" + name + "\"\n";
+  }
+  Write("main.epl", main);
+  EXPECT_EQ(SourceFiles("main.epl").GetSources(), 100);
+  // The 101st read fails on the count, before the file is looked for.
+  Error e = ReadError(main + "#include \"nosuch.epl\"\n");
+  EXPECT_EQ(e.msg, "#includeするファイル数が多すぎます");
+}
+
+TEST_F(SourceFilesTest, LastLineWithoutLineFeedRunsOn) {
+  Write("b.epl", "x\n$abc");
+  Write("main.epl", "#include \"b.epl\"\nX;\nY\n");
+  SourceFiles files("main.epl");
+  EXPECT_EQ(files.Text(), "x\n$abcX;\nY\n");
+  EXPECT_EQ(Lines(files), "1:1@0 1:2@2 0:1@6 0:2@9");
+  files.GetToken();
+  const Token* text = files.GetToken();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->type, TokenType::TextStart);
+  EXPECT_EQ(text->str, "abcX;");
+  EXPECT_EQ(files.GetToken()->str, "Y");
+}
+
+TEST_F(SourceFilesTest, LongLineStaysOneLine) {
+  std::string line = "a" + std::string(2047, ' ') + "#include \"nosuch\"";
+  line += std::string(5000 - line.size(), 'y');
+  Write("main.epl", line + "\nb\n");
+  SourceFiles files("main.epl");
+  EXPECT_EQ(files.Text(), line + "\nb\n");
+  EXPECT_EQ(Lines(files), "0:1@0 0:2@5001");
+  EXPECT_EQ(files.GetLineData(2048)->line, 1);
+}
+
+TEST_F(SourceFilesTest, RecordsTheIdentityOfEveryFileRead) {
+  Write("main.epl", "#include \"b.epl\"\n#include \"b.epl\"\n");
+  Write("b.epl", "B\n");
+  SourceFiles files("main.epl");
+  const auto& ids = files.GetFileIdentities();
+  ASSERT_EQ(ids.size(), 3u);
+  const char* names[] = {"main.epl", "b.epl", "b.epl"};
+  for (size_t i = 0; i < ids.size(); ++i) {
+    struct stat st;
+    ASSERT_EQ(stat(names[i], &st), 0);
+    EXPECT_EQ(ids[i].dev, static_cast<uint64_t>(st.st_dev));
+    EXPECT_EQ(ids[i].ino, static_cast<uint64_t>(st.st_ino));
+  }
+  EXPECT_NE(ids[0].ino, ids[1].ino);
+}
+
+TEST_F(SourceFilesTest, GetLineDataFindsTheLastLineStartingAtOrBefore) {
+  // Lines at 0, 3, 6 and (the NUL-cut line being empty) 6 again.
+  Write("main.epl", "ab\ncd\n\0\nef"s);
+  SourceFiles files("main.epl");
+  ASSERT_EQ(Lines(files), "0:1@0 0:2@3 0:3@6 0:4@6");
+  const std::pair<int, int> cases[] = {{-1, 1}, {0, 1}, {2, 1}, {3, 2},
+                                       {5, 2},  {6, 4}, {7, 4}, {100, 4}};
+  for (auto [pos, line] : cases) {
+    ASSERT_NE(files.GetLineData(pos), nullptr);
+    EXPECT_EQ(files.GetLineData(pos)->line, line) << pos;
+  }
+}
+
+TEST_F(SourceFilesTest, ErrorMessageLocatesThePosition) {
+  Write("main.epl", "x\n#include \"b.epl\"\ny\n");
+  Write("b.epl", "1\n2\n3\n4\n5\n6\nline7 text\n8\n");
+  SourceFiles files("main.epl");
+  int line7 = static_cast<int>(files.Text().find("line7"));
+  try {
+    files.ErrorMessage("メッセージ", Error::warnning, line7 + 5);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.msg, "メッセージ");
+    EXPECT_EQ(e.type, Error::warnning);
+    EXPECT_STREQ(e.fname, "b.epl");
+    EXPECT_EQ(e.fname, files.GetSourceFilename(1));
+    EXPECT_EQ(e.lineno, 7);
+    EXPECT_EQ(e.point, 5);
+    EXPECT_EQ(e.line, files.Text().data() + line7);
+  }
+}
+
+TEST_F(SourceFilesTest, ErrorMessageAtTheReadPosition) {
+  Write("main.epl", "a\nbc d\n");
+  SourceFiles files("main.epl");
+  files.GetToken();
+  files.GetToken();  // "bc", leaving the read position at offset 4
+  try {
+    files.ErrorMessage("m", Error::fatal);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.type, Error::fatal);
+    EXPECT_STREQ(e.fname, "main.epl");
+    EXPECT_EQ(e.lineno, 2);
+    EXPECT_EQ(e.point, 2);
+  }
+}
+
+TEST_F(SourceFilesTest, EmptyMainFileGivesErrorsWithoutLine) {
+  Write("main.epl", "");
+  SourceFiles files("main.epl");
+  EXPECT_EQ(files.GetLineData(0), nullptr);
+  EXPECT_EQ(files.GetToken(), nullptr);
+  EXPECT_EQ(files.GetSources(), 1);
+  try {
+    files.ErrorMessage("m", Error::error, 0);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.msg, "m");
+    ExpectNoLocation(e);
+  }
+}
+
+}  // namespace

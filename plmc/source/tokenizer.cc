@@ -1,0 +1,243 @@
+// The tokenizer of EPL: one forward pass over the text of SourceFiles, one
+// token on demand. The text is Shift-JIS and ends at its NUL byte.
+//
+// The current token is one object reused from scan to scan, so scanning
+// allocates nothing once its text buffer has grown to the longest token.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "plmc/source/source.h"
+
+namespace {
+
+constexpr const char* kTokenNames[] = {
+    "Null",     "Number",    "String",   "IdentifyName", "Text",
+    "Plus",     "Minus",     "Eval",     "Equal",        "Lt",
+    "Gt",       "LtEq",      "GtEq",     "NotEqual",     "Multiply",
+    "Division", "Mod",       "And",      "Not",          "Or",
+    "Comma",    "Semicolon", "Colon",    "TextStart",    "Open",
+    "Close",    "OpenBlock", "CloseBlock",
+};
+static_assert(std::size(kTokenNames) ==
+              static_cast<size_t>(TokenType::CloseBlock) + 1);
+
+// Operators and punctuation. The first row whose text matches wins, so the
+// two-byte operators come before their one-byte prefixes. The priority is
+// kept for the language's operators; nothing reads it. "$" never reaches
+// this table: a text line is taken before it.
+struct LexRow {
+  TokenType type;
+  std::string_view str;
+  int priority;
+};
+constexpr LexRow lextable[] = {
+    {TokenType::Plus, "+", 3},       {TokenType::Minus, "-", 3},
+    {TokenType::Equal, "==", 5},     {TokenType::Eval, "=", 8},
+    {TokenType::LtEq, "<=", 4},      {TokenType::GtEq, ">=", 4},
+    {TokenType::Lt, "<", 4},         {TokenType::Gt, ">", 4},
+    {TokenType::NotEqual, "!=", 5},  {TokenType::Multiply, "*", 2},
+    {TokenType::Division, "/", 2},   {TokenType::Mod, "%", 2},
+    {TokenType::And, "&", 6},        {TokenType::Not, "!", 1},
+    {TokenType::TextStart, "$", 1},  {TokenType::Or, "|", 7},
+    {TokenType::Comma, ",", 0},      {TokenType::Colon, ":", 0},
+    {TokenType::Semicolon, ";", 0},  {TokenType::Open, "(", 0},
+    {TokenType::Close, ")", 0},      {TokenType::OpenBlock, "{", 0},
+    {TokenType::CloseBlock, "}", 0},
+};
+
+// The bytes that end an identifier.
+constexpr std::string_view del = "+-=<>!*/%&|,:;(){}";
+
+// An identifier goes on over the bytes 0x30 to 0x7F that are not in `del`.
+constexpr std::array<bool, 256> kIdentifierTail = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x30; c <= 0x7F; ++c) table[c] = true;
+  for (char c : del) table[static_cast<unsigned char>(c)] = false;
+  return table;
+}();
+
+constexpr char kSyntaxError[] = "文法エラー";
+constexpr char kUnclosedString[] = "引用符が閉じていません";
+
+bool IsIdentifierStart(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+         c == '@';
+}
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool IsHexDigit(unsigned char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+int DigitValue(unsigned char c) {
+  if (IsDigit(c)) return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+// The first byte of a two-byte Shift-JIS character.
+bool IsLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+}  // namespace
+
+const char* TokenName(TokenType type) {
+  auto i = static_cast<size_t>(type);
+  return i < std::size(kTokenNames) ? kTokenNames[i] : "?";
+}
+
+Token* SourceFiles::GetToken() {
+  hasnext = false;
+  return PeekToken();
+}
+
+// Skips blanks, comments and line breaks, then scans one token. The token's
+// `locate` is where this scan began, before anything was skipped.
+Token* SourceFiles::PeekToken() {
+  if (hasnext) return &next;
+  const char* s = buffer.c_str();
+  size_t q = p;
+  if (s[q] == '\0') return nullptr;
+  next.type = TokenType::Null;
+  next.priority = 0;
+  next.number = 0;
+  next.str.clear();
+  next.locate = static_cast<int>(q);
+  next.next = nullptr;
+  next.prev = nullptr;
+  for (;;) {
+    auto c = static_cast<unsigned char>(s[q]);
+    if (c == '\0') {
+      p = q;
+      return nullptr;
+    }
+    if (IsIdentifierStart(c)) {
+      q = ScanIdentifier(q);
+    } else if (c == '/' && s[q + 1] == '/') {
+      while (s[q] != '\0' && s[q] != '\n') ++q;
+      continue;
+    } else if (c == '\n') {
+      ++q;
+      continue;
+    } else if (c == '$') {
+      q = ScanTextLine(q);
+    } else if (c == ' ' || c == '\t') {
+      while (s[q] == ' ' || s[q] == '\t') ++q;
+      continue;
+    } else if (IsDigit(c)) {
+      q = ScanNumber(q);
+    } else if (c == '"') {
+      q = ScanString(q);
+    } else {
+      q = ScanOperator(q);
+    }
+    break;
+  }
+  p = q;
+  hasnext = true;
+  return &next;
+}
+
+size_t SourceFiles::ScanIdentifier(size_t q) {
+  const char* s = buffer.c_str();
+  size_t start = q++;
+  while (kIdentifierTail[static_cast<unsigned char>(s[q])]) ++q;
+  next.type = TokenType::IdentifyName;
+  next.str.assign(s + start, q - start);
+  return q;
+}
+
+// A number takes every following hexadecimal digit. Its value is read from
+// those bytes as far as they are digits of its base: "0x" means base 16, a
+// leading "0" base 8, else base 10. Values above 2147483647 saturate.
+size_t SourceFiles::ScanNumber(size_t q) {
+  const char* s = buffer.c_str();
+  int base = 10;
+  if (s[q] == '0' && (s[q + 1] == 'x' || s[q + 1] == 'X')) {
+    base = 16;
+    q += 2;
+  } else if (s[q] == '0') {
+    base = 8;
+  }
+  size_t digits = q;
+  while (IsHexDigit(static_cast<unsigned char>(s[q]))) ++q;
+  constexpr int64_t kMax = INT32_MAX;
+  int64_t value = 0;
+  for (size_t i = digits; i < q; ++i) {
+    int d = DigitValue(static_cast<unsigned char>(s[i]));
+    if (d >= base) break;
+    value = value * base + d;
+    if (value >= kMax) {
+      value = kMax;
+      break;
+    }
+  }
+  next.type = TokenType::Number;
+  next.number = static_cast<int>(value);
+  return q;
+}
+
+// A string literal on one line. A backslash takes the byte after it
+// literally; the second byte of a two-byte character is never taken for a
+// backslash or a quotation mark.
+size_t SourceFiles::ScanString(size_t q) {
+  const char* s = buffer.c_str();
+  std::string& out = next.str;
+  ++q;
+  for (;;) {
+    auto c = static_cast<unsigned char>(s[q]);
+    if (c == '"') break;
+    if (c == '\0' || c == '\n') LexicalError(kUnclosedString, q, q);
+    if (c == '\\') {
+      ++q;
+      if (s[q] == '\0' || s[q] == '\n') LexicalError(kUnclosedString, q, q);
+    } else if (IsLeadByte(c) && s[q + 1] != '\0' && s[q + 1] != '\n') {
+      out.push_back(s[q++]);
+    }
+    out.push_back(s[q++]);
+  }
+  next.type = TokenType::String;
+  return q + 1;
+}
+
+// "$" and the rest of its line, without the "$"; the line break is consumed.
+// A lead byte takes the byte after it, an LF included, except at the end.
+size_t SourceFiles::ScanTextLine(size_t q) {
+  const char* s = buffer.c_str();
+  size_t start = ++q;
+  while (s[q] != '\0' && s[q] != '\n') {
+    bool lead = IsLeadByte(static_cast<unsigned char>(s[q]));
+    ++q;
+    if (lead && s[q] != '\0') ++q;
+  }
+  next.type = TokenType::TextStart;
+  next.str.assign(s + start, q - start);
+  return s[q] == '\n' ? q + 1 : q;
+}
+
+size_t SourceFiles::ScanOperator(size_t q) {
+  const char* s = buffer.c_str();
+  for (const LexRow& row : std::span(lextable)) {
+    // The text ends with a NUL, which no row holds, so s[q + 1] is readable
+    // whenever s[q] matched.
+    if (row.str[0] != s[q]) continue;
+    if (row.str.size() == 2 && row.str[1] != s[q + 1]) continue;
+    next.type = row.type;
+    next.str.assign(row.str);
+    return q + row.str.size();
+  }
+  // Move past the offending character so that scanning goes on after it.
+  size_t resume = q + 1;
+  if (IsLeadByte(static_cast<unsigned char>(s[q])) && s[resume] != '\0' &&
+      s[resume] != '\n')
+    ++resume;
+  LexicalError(kSyntaxError, q, resume);
+}
+
+void SourceFiles::LexicalError(const char* msg, size_t at, size_t resume) {
+  p = resume;
+  ErrorMessage(msg, Error::error, static_cast<int>(at));
+}
