@@ -1,0 +1,261 @@
+#include "bmptools/bitmap_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "bmptools/testing/bmp_builder.h"
+
+namespace bmptools {
+namespace {
+
+using testing::BmpSpec;
+using testing::BuildBmp;
+
+std::uint32_t Le32(const std::string& b, std::size_t at) {
+  return std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8 |
+         std::uint8_t(b[at + 2]) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+BitmapFile Parse(const std::vector<std::uint8_t>& bytes) {
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  return BitmapFile(in);
+}
+
+std::string Bytes(BitmapFile& bmp) {
+  std::ostringstream out;
+  EXPECT_TRUE(bmp.Write(out));
+  return out.str();
+}
+
+TEST(BitmapFileTest, RowStrideRoundsBitsUpToWholeWords) {
+  struct Case { int bits, width, stride; };
+  const Case cases[] = {{8, 3, 4},  {1, 33, 8}, {4, 9, 8},  {2, 17, 8},
+                        {1, 32, 4}, {24, 1, 4}, {24, 5, 16}, {32, 3, 12}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(BitmapFile::StrideOf(c.width, c.bits), c.stride)
+        << c.bits << " bits, width " << c.width;
+  }
+}
+
+TEST(BitmapFileTest, BlankPictureWritesHeadersPaletteAndZeroRows) {
+  BitmapFile bmp(3, 2, 8);
+  std::string b = Bytes(bmp);
+  ASSERT_EQ(b.size(), 54u + 1024 + 8);
+  EXPECT_EQ(b.substr(0, 2), "BM");
+  EXPECT_EQ(Le32(b, 2), 54u + 1024 + 8);  // bfSize
+  EXPECT_EQ(Le32(b, 10), 54u + 1024);     // bfOffBits
+  EXPECT_EQ(Le32(b, 14), 40u);            // biSize
+  EXPECT_EQ(Le32(b, 18), 3u);             // biWidth
+  EXPECT_EQ(Le32(b, 22), 2u);             // biHeight
+  EXPECT_EQ(Le32(b, 26), 1u | 8u << 16);  // biPlanes, biBitCount
+  EXPECT_EQ(Le32(b, 30), 0u);             // biCompression
+  EXPECT_EQ(Le32(b, 46), 256u);           // biClrUsed
+  EXPECT_EQ(b.substr(54), std::string(1024 + 8, '\0'));
+}
+
+TEST(BitmapFileTest, ReadsHeadersPaletteAndRows) {
+  BmpSpec spec;
+  spec.bits = 4;
+  spec.width = 3;
+  spec.height = 2;
+  spec.palette = testing::DistinctPalette(16);
+  spec.pixels = {0x12, 0x30, 0, 0, 0xFE, 0xD0, 0, 0};
+  BitmapFile bmp = Parse(BuildBmp(spec));
+  EXPECT_EQ(bmp.biWidth, 3);
+  EXPECT_EQ(bmp.biHeight, 2);
+  EXPECT_EQ(bmp.colors, 16);
+  EXPECT_EQ(bmp.imagesize, 8);
+  EXPECT_TRUE(bmp.imagecomplete);
+  // Entry 5: red 5, green 250, blue 35, stored blue first.
+  EXPECT_EQ(bmp.palette[5 * 4 + 0], 35);
+  EXPECT_EQ(bmp.palette[5 * 4 + 1], 250);
+  EXPECT_EQ(bmp.palette[5 * 4 + 2], 5);
+  EXPECT_EQ(bmp.image, spec.pixels);
+}
+
+TEST(BitmapFileTest, ShortColourTableLeavesTheOtherEntriesBlack) {
+  BmpSpec spec;
+  spec.bits = 4;
+  spec.width = 8;
+  spec.clrused = 2;
+  spec.palette = {0x112233, 0x445566};
+  spec.pixels = {0x01, 0x10, 0x01, 0x10};
+  BitmapFile bmp = Parse(BuildBmp(spec));
+  ASSERT_EQ(bmp.colors, 16);
+  EXPECT_EQ(bmp.palette[4 * 1 + 2], 0x44);
+  EXPECT_EQ(std::vector<std::uint8_t>(bmp.palette.begin() + 8, bmp.palette.end()),
+            std::vector<std::uint8_t>(14 * 4, 0));
+  EXPECT_EQ(bmp.image, spec.pixels);
+}
+
+TEST(BitmapFileTest, PaletteFollowsALongInfoHeader) {
+  for (std::uint32_t infosize : {40u, 108u, 124u}) {
+    BmpSpec spec;
+    spec.bits = 1;
+    spec.width = 1;
+    spec.infosize = infosize;
+    spec.palette = {0xA0B0C0, 0x010203};
+    spec.pixels = {0x80, 0, 0, 0};
+    BitmapFile bmp = Parse(BuildBmp(spec));
+    EXPECT_EQ(bmp.biSize, infosize);
+    EXPECT_EQ(bmp.palette, (std::vector<std::uint8_t>{0xC0, 0xB0, 0xA0, 0, 3, 2, 1, 0}))
+        << infosize;
+    EXPECT_EQ(bmp.image, spec.pixels);
+  }
+}
+
+TEST(BitmapFileTest, WritingAlwaysDescribesAFortyByteInfoHeader) {
+  BmpSpec spec;
+  spec.bits = 1;
+  spec.infosize = 124;
+  spec.palette = {0xFFFFFF, 0};
+  spec.pixels = {0, 0, 0, 0};
+  BitmapFile bmp = Parse(BuildBmp(spec));
+  std::string written = Bytes(bmp);
+  BitmapFile again = Parse(std::vector<std::uint8_t>(written.begin(), written.end()));
+  EXPECT_EQ(again.biSize, 40u);
+  EXPECT_EQ(again.palette, bmp.palette);
+}
+
+TEST(BitmapFileTest, TopDownRowsKeepTheirSign) {
+  BmpSpec spec;
+  spec.width = 2;
+  spec.height = -3;
+  spec.palette = testing::DistinctPalette(256);
+  spec.pixels = {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0, 0};
+  BitmapFile bmp = Parse(BuildBmp(spec));
+  EXPECT_EQ(bmp.Rows(), 3);
+  EXPECT_TRUE(bmp.TopDown());
+  EXPECT_EQ(bmp.image, spec.pixels);
+  std::string b = Bytes(bmp);
+  EXPECT_EQ(static_cast<std::int32_t>(Le32(b, 22)), -3);
+
+  BitmapFile blank(2, -3, 8);
+  EXPECT_EQ(blank.imagesize, 12);
+}
+
+TEST(BitmapFileTest, MissingPixelBytesStayZero) {
+  BmpSpec spec;
+  spec.width = 4;
+  spec.height = 2;
+  spec.palette = testing::DistinctPalette(256);
+  spec.pixels = {9, 9, 9, 9, 7};
+  BitmapFile truncated = Parse(BuildBmp(spec));
+  EXPECT_FALSE(truncated.imagecomplete);
+  EXPECT_EQ(truncated.image, (std::vector<std::uint8_t>{9, 9, 9, 9, 7, 0, 0, 0}));
+
+  spec.offbits = 0x7FFFFFF0;  // far past the end of the file
+  BitmapFile beyond = Parse(BuildBmp(spec));
+  EXPECT_FALSE(beyond.imagecomplete);
+  EXPECT_EQ(beyond.image, std::vector<std::uint8_t>(8, 0));
+}
+
+TEST(BitmapFileTest, CompressedStreamIsHeldAsStored) {
+  BmpSpec spec;
+  spec.width = 4;
+  spec.height = 1;
+  spec.compression = kRle8;
+  spec.palette = testing::DistinctPalette(256);
+  spec.pixels = {4, 7, 0, 1, 0xEE, 0xEE};
+  BitmapFile whole = Parse(BuildBmp(spec));
+  EXPECT_EQ(whole.image, spec.pixels);
+  EXPECT_EQ(whole.imagesize, 6);
+
+  spec.sizeimage = 4;
+  BitmapFile limited = Parse(BuildBmp(spec));
+  EXPECT_EQ(limited.image, (std::vector<std::uint8_t>{4, 7, 0, 1}));
+  EXPECT_TRUE(limited.imagecomplete);
+
+  spec.sizeimage = 1000000000;  // claims far more than the file holds
+  BitmapFile claimed = Parse(BuildBmp(spec));
+  EXPECT_EQ(claimed.image, spec.pixels);
+  EXPECT_FALSE(claimed.imagecomplete);
+}
+
+TEST(BitmapFileTest, BitFieldMasksFollowTheFirstFortyBytes) {
+  BmpSpec spec;
+  spec.bits = 32;
+  spec.compression = kBitFields;
+  spec.beforepalette = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+  spec.pixels = {1, 2, 3, 4};
+  BitmapFile bmp = Parse(BuildBmp(spec));
+  EXPECT_EQ(bmp.masks, (std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF}));
+  EXPECT_EQ(bmp.colors, 0);
+  EXPECT_EQ(bmp.image, spec.pixels);
+}
+
+struct Refusal {
+  const char* what;
+  BmpSpec spec;
+  std::size_t keep;  // bytes of the built file kept; 0 keeps all
+  const char* message;
+};
+
+BmpSpec With(void (*edit)(BmpSpec&)) {
+  BmpSpec spec;
+  spec.palette = testing::DistinctPalette(256);
+  spec.pixels = {0, 0, 0, 0};
+  edit(spec);
+  return spec;
+}
+
+TEST(BitmapFileTest, RefusesWhatItCannotHold) {
+  const Refusal cases[] = {
+      {"one byte", With([](BmpSpec&) {}), 1, "Not a BMP file: shorter than its headers."},
+      {"one byte short", With([](BmpSpec&) {}), 53,
+       "Not a BMP file: shorter than its headers."},
+      {"signature", With([](BmpSpec& s) { s.signature = "PK"; }), 0,
+       "Not a BMP file: no \"BM\" signature."},
+      {"core header", With([](BmpSpec& s) { s.infosize = 12; }), 0,
+       "Unsupported BMP info header of 12 bytes."},
+      {"bit count 3", With([](BmpSpec& s) { s.bits = 3; }), 0, "Unsupported bit count: 3."},
+      {"bit count 0", With([](BmpSpec& s) { s.bits = 0; }), 0, "Unsupported bit count: 0."},
+      {"bit count 64", With([](BmpSpec& s) { s.bits = 64; }), 0,
+       "Unsupported bit count: 64."},
+      {"width 0", With([](BmpSpec& s) { s.width = 0; }), 0, "Invalid width: 0."},
+      {"negative width", With([](BmpSpec& s) { s.width = -5; }), 0, "Invalid width: -5."},
+      {"height 0", With([](BmpSpec& s) { s.height = 0; }), 0, "Invalid height: 0."},
+      {"over 1 GiB", With([](BmpSpec& s) { s.width = 32768; s.height = 32769; }), 0,
+       "Picture too large: 32768x32769 pixels."},
+      {"huge top-down", With([](BmpSpec& s) { s.width = 0x7FFFFFFF; s.height = INT32_MIN; s.bits = 32; }),
+       0, "Picture too large: 2147483647x-2147483648 pixels."},
+      {"huge width", With([](BmpSpec& s) { s.width = 0x7FFFFFFF; }), 0,
+       "Picture too large: 2147483647x1 pixels."},
+  };
+  for (const Refusal& c : cases) {
+    std::vector<std::uint8_t> bytes = BuildBmp(c.spec);
+    if (c.keep != 0) bytes.resize(c.keep);
+    try {
+      Parse(bytes);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const BitmapError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.what;
+    }
+  }
+}
+
+TEST(BitmapFileTest, BlankPictureRefusesTheSameSizes) {
+  EXPECT_THROW(BitmapFile(0, 1, 8), BitmapError);
+  EXPECT_THROW(BitmapFile(1, 0, 8), BitmapError);
+  EXPECT_THROW(BitmapFile(1, 1, 7), BitmapError);
+  EXPECT_THROW(BitmapFile(65536, 65536, 8), BitmapError);
+}
+
+TEST(BitmapFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
+  testing::TempDir dir;
+  const std::string name = dir / "keep.bmp";
+  testing::WriteBytes(name, {1, 2, 3});
+  BitmapFile bmp(1, 1, 8);
+  EXPECT_THROW(bmp.Write(dir / "no-such-dir/x.bmp"), BitmapError);
+  EXPECT_THROW(bmp.Write(std::string("/dev/full")), BitmapError);
+  EXPECT_EQ(testing::ReadBytes(name), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"keep.bmp"});
+
+  bmp.Write(name);
+  EXPECT_EQ(testing::ReadBytes(name).size(), 54u + 1024 + 4);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"keep.bmp"});
+}
+
+}  // namespace
+}  // namespace bmptools

@@ -1,0 +1,69 @@
+// hueprint: prints the palette of a palette BMP as a table or as
+// "SetPalette" statements for EPL scripts.
+#include <strings.h>
+
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "bmptools/bitmap_file.h"
+#include "bmptools/tools.h"
+#include "common/console.h"
+
+namespace {
+
+// The palette number of a "/EPLn" option (case ignored), or -1 for table
+// layout: no option, another option, or a negative n.
+long PaletteNumber(int argc, char** argv) {
+  if (argc < 3 || strncasecmp(argv[2], "/EPL", 4) != 0) return -1;
+  return bmptools::ParseLong(argv[2] + 4);
+}
+
+int Run(int argc, char** argv, const console::Console& con) {
+  std::printf("\nHUEPRINT version 1.3 [30-Mar-1998]\n"
+              "Palette lister for BMP pictures\n\n");
+  if (argc < 2 || argc > 3) {
+    std::printf("usage: hueprint <source filename *.BMP> [/EPLn]\n");
+    return 1;
+  }
+  const std::string source = bmptools::WithBmpExtension(argv[1]);
+  const long number = PaletteNumber(argc, argv);
+
+  std::printf("Reading %s...", source.c_str());
+  std::ifstream in(source, std::ios::binary);
+  if (!in) {
+    std::printf("\nCannot read a file.\n");
+    return 1;
+  }
+  try {
+    bmptools::BitmapFile bmp(in);
+    std::printf("\nBMP:%dx%d %lldcolors\n", bmp.biWidth, bmp.biHeight,
+                1LL << bmp.biBitCount);
+    if (bmp.biBitCount > 8) {
+      std::fputs(con.FromUtf8("フルカラーBMPは扱えません\n").c_str(), stdout);
+      return 1;
+    }
+    std::string text = number >= 0 ? bmptools::PaletteScript(bmp, number)
+                                   : bmptools::PaletteTable(bmp);
+    std::fputs(text.c_str(), stdout);
+  } catch (const bmptools::BitmapError& e) {
+    std::printf("\n%s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::printf("\nOut of memory.\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  console::Console con(console::DetectCodeset());
+  int status = Run(argc, argv, con);
+  if (std::fflush(stdout) != 0) status = 1;
+  return status;
+}

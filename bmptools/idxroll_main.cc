@@ -1,0 +1,65 @@
+// idxroll: shifts every palette index of a palette BMP by a fixed amount,
+// modulo 256, and writes the result as an uncompressed 8-bit BMP.
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "bmptools/bitmap_file.h"
+#include "bmptools/tools.h"
+#include "common/console.h"
+
+namespace {
+
+int Run(int argc, char** argv, const console::Console& con) {
+  std::printf("\nIDXROLL version 1.3 [30-Mar-1998]\n"
+              "Palette index shifter for 256-colour BMP pictures\n\n");
+  if (argc < 3 || argc > 4) {
+    std::printf("usage: idxroll <source filename *.BMP> <shift>"
+                "[<output filename *.BMP>]\n\n");
+    return 1;
+  }
+  const std::string source = bmptools::WithBmpExtension(argv[1]);
+  const long shift = bmptools::ParseLong(argv[2]);
+  const std::string output = bmptools::WithBmpExtension(argc == 4 ? argv[3] : "");
+
+  std::printf("Reading %s...", source.c_str());
+  std::ifstream in(source, std::ios::binary);
+  if (!in) {
+    std::printf("\nCannot read a file.\n");
+    return 1;
+  }
+  try {
+    bmptools::BitmapFile bmp(in);
+    in.close();
+    std::printf("\nBMP:%dx%d %lldcolors\n", bmp.biWidth, bmp.biHeight,
+                1LL << bmp.biBitCount);
+    if (bmp.biBitCount > 8) {
+      std::fputs(con.FromUtf8("\nフルカラーＢＭＰは扱えません").c_str(), stdout);
+      return 1;
+    }
+    if (bmp.biBitCount != 1 && bmp.biBitCount != 4 && bmp.biBitCount != 8) {
+      std::printf("\nCannot convert a %d-bit BMP.\n", bmp.biBitCount);
+      return 1;
+    }
+    bmptools::ShiftIndices(bmp, shift).Write(output);
+  } catch (const bmptools::BitmapError& e) {
+    std::printf("\n%s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::printf("\nOut of memory.\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  console::Console con(console::DetectCodeset());
+  int status = Run(argc, argv, con);
+  if (std::fflush(stdout) != 0) status = 1;
+  return status;
+}

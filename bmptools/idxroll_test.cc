@@ -1,0 +1,238 @@
+// Runs the built idxroll on fixtures in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "bmptools/bitmap_file.h"
+#include "bmptools/testing/bmp_builder.h"
+
+namespace bmptools {
+namespace {
+
+using testing::BmpSpec;
+using testing::RunResult;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kBanner =
+    "\nIDXROLL version 1.3 [30-Mar-1998]\n"
+    "Palette index shifter for 256-colour BMP pictures\n\n";
+const std::string kUsage =
+    "usage: idxroll <source filename *.BMP> <shift>[<output filename *.BMP>]\n\n";
+
+class IdxrollTest : public ::testing::Test {
+ protected:
+  RunResult Idxroll(const std::vector<std::string>& args) {
+    return testing::Run(IDXROLL_PATH, args, dir.path());
+  }
+  void Fixture(const std::string& name, const BmpSpec& spec) {
+    testing::WriteBytes(dir / name, testing::BuildBmp(spec));
+  }
+  BitmapFile Output(const std::string& name) {
+    std::istringstream in(std::string(
+        [&] { Bytes b = testing::ReadBytes(dir / name); return std::string(b.begin(), b.end()); }()));
+    return BitmapFile(in);
+  }
+  testing::TempDir dir;
+};
+
+BmpSpec Sixteen() {
+  BmpSpec spec;
+  spec.bits = 4;
+  spec.width = 3;
+  spec.height = 2;
+  spec.palette = testing::DistinctPalette(16);
+  spec.pixels = testing::PackRows({{0, 1, 15}, {7, 8, 9}}, 4);
+  return spec;
+}
+
+std::vector<std::uint8_t> Entry(const BitmapFile& bmp, int i) {
+  return {bmp.palette.begin() + 4 * i, bmp.palette.begin() + 4 * i + 4};
+}
+
+TEST_F(IdxrollTest, WrongArgumentCountsPrintUsage) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"a.bmp"}, {"a.bmp", "1", "b.bmp", "c"}}) {
+    RunResult r = Idxroll(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kBanner + kUsage);
+  }
+  EXPECT_EQ(dir.List(), std::vector<std::string>{});
+}
+
+TEST_F(IdxrollTest, MissingInput) {
+  RunResult r = Idxroll({"nothing", "3", "out.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + "Reading nothing.bmp...\nCannot read a file.\n");
+  EXPECT_EQ(dir.List(), std::vector<std::string>{});
+}
+
+TEST_F(IdxrollTest, ShiftsSixteenColoursBySixteen) {
+  Fixture("in put.bmp", Sixteen());
+  RunResult r = Idxroll({"in put.bmp", "16", "out put.bmp"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + "Reading in put.bmp...\nBMP:3x2 16colors\n");
+  Bytes bytes = testing::ReadBytes(dir / "out put.bmp");
+  ASSERT_EQ(bytes.size(), 54u + 1024 + 8);
+  BitmapFile out = Output("out put.bmp");
+  EXPECT_EQ(out.biBitCount, 8);
+  EXPECT_EQ(out.biClrUsed, 256u);
+  EXPECT_EQ(out.image, (Bytes{16, 17, 31, 0, 23, 24, 25, 0}));
+  EXPECT_EQ(Entry(out, 16), (Bytes{0, 255, 0, 0}));
+  EXPECT_EQ(Entry(out, 31), (Bytes{105, 240, 15, 0}));
+  EXPECT_EQ(Entry(out, 15), Bytes(4, 0));
+  EXPECT_EQ(Entry(out, 32), Bytes(4, 0));
+}
+
+TEST_F(IdxrollTest, NamesWithoutDotsGetBmp) {
+  Fixture("pic.bmp", Sixteen());
+  RunResult r = Idxroll({"./pic", "1", "./rolled"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(testing::FileExists(dir / "rolled.bmp"));
+}
+
+TEST_F(IdxrollTest, WithoutOutputNameWritesDotBmp) {
+  Fixture("pic.bmp", Sixteen());
+  RunResult r = Idxroll({"pic.bmp", "-16"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{".bmp", "pic.bmp"}));
+  EXPECT_EQ(Output(".bmp").image, (Bytes{240, 241, 255, 0, 247, 248, 249, 0}));
+}
+
+TEST_F(IdxrollTest, OutputMayReplaceTheInput) {
+  Fixture("pic.bmp", Sixteen());
+  RunResult r = Idxroll({"pic.bmp", "250", "pic.bmp"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Output("pic.bmp").image, (Bytes{250, 251, 9, 0, 1, 2, 3, 0}));
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"pic.bmp"});
+}
+
+TEST_F(IdxrollTest, FailedWriteKeepsTheInputAndFails) {
+  Fixture("pic.bmp", Sixteen());
+  Bytes before = testing::ReadBytes(dir / "pic.bmp");
+  // A device is written in place, never replaced: full.bmp leads to
+  // /dev/full, where every write fails.
+  std::filesystem::create_symlink("/dev/full", dir / "full.bmp");
+  RunResult r = Idxroll({"pic.bmp", "1", "full.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + "Reading pic.bmp...\nBMP:3x2 16colors\n\n"
+                             "Cannot write full.bmp: No space left on device.\n");
+  r = Idxroll({"pic.bmp", "1", "missing-dir/out.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(testing::ReadBytes(dir / "pic.bmp"), before);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"full.bmp", "pic.bmp"}));
+}
+
+TEST_F(IdxrollTest, DecodesRleInput) {
+  BmpSpec rle8;
+  rle8.width = 4;
+  rle8.height = 2;
+  rle8.compression = kRle8;
+  rle8.palette = testing::DistinctPalette(256);
+  rle8.pixels = {4, 7, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1};
+  Fixture("rle8.bmp", rle8);
+  BmpSpec rle4 = rle8;
+  rle4.bits = 4;
+  rle4.compression = kRle4;
+  rle4.palette = testing::DistinctPalette(16);
+  rle4.pixels = {4, 0x77, 0, 0, 0, 4, 0x12, 0x34, 0, 1};
+  Fixture("rle4.bmp", rle4);
+  for (const char* name : {"rle8.bmp", "rle4.bmp"}) {
+    RunResult r = Idxroll({name, "1", "out.bmp"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    BitmapFile out = Output("out.bmp");
+    EXPECT_EQ(out.biCompression, 0u) << name;
+    EXPECT_EQ(out.image, (Bytes{8, 8, 8, 8, 2, 3, 4, 5})) << name;
+  }
+}
+
+TEST_F(IdxrollTest, KeepsTopDownRowsAndReadsLongHeaders) {
+  BmpSpec spec = Sixteen();
+  spec.height = -2;
+  spec.infosize = 124;
+  spec.clrused = 3;
+  Fixture("pic.bmp", spec);
+  RunResult r = Idxroll({"pic.bmp", "0", "out.bmp"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, kBanner + "Reading pic.bmp...\nBMP:3x-2 16colors\n");
+  BitmapFile out = Output("out.bmp");
+  EXPECT_EQ(out.biHeight, -2);
+  EXPECT_EQ(out.image, (Bytes{0, 1, 15, 0, 7, 8, 9, 0}));
+  EXPECT_EQ(Entry(out, 2), (Bytes{14, 253, 2, 0}));
+  EXPECT_EQ(Entry(out, 3), Bytes(4, 0));  // beyond biClrUsed
+}
+
+TEST_F(IdxrollTest, RefusesPicturesItCannotConvert) {
+  struct Case { std::uint16_t bits; std::uint32_t compression; const char* tail; };
+  const Case cases[] = {
+      {24, 0, "BMP:2x1 16777216colors\n\nフルカラーＢＭＰは扱えません"},
+      {16, 0, "BMP:2x1 65536colors\n\nフルカラーＢＭＰは扱えません"},
+      {32, 0, "BMP:2x1 4294967296colors\n\nフルカラーＢＭＰは扱えません"},
+      {2, 0, "BMP:2x1 4colors\n\nCannot convert a 2-bit BMP.\n"},
+      {8, 3, "BMP:2x1 256colors\n\nUnsupported compression 3 at 8 bits per pixel.\n"},
+      {4, 1, "BMP:2x1 16colors\n\nUnsupported compression 1 at 4 bits per pixel.\n"},
+  };
+  for (const Case& c : cases) {
+    BmpSpec spec;
+    spec.bits = c.bits;
+    spec.width = 2;
+    spec.compression = c.compression;
+    spec.pixels.assign(8, 0);
+    Fixture("pic.bmp", spec);
+    RunResult r = Idxroll({"pic.bmp", "1", "out.bmp"});
+    EXPECT_EQ(r.status, 1) << c.bits;
+    EXPECT_EQ(r.out, kBanner + "Reading pic.bmp...\n" + c.tail) << c.bits;
+    EXPECT_FALSE(testing::FileExists(dir / "out.bmp")) << c.bits;
+  }
+}
+
+TEST_F(IdxrollTest, RefusesBrokenHeadersWithOneLine) {
+  struct Case { const char* what; BmpSpec spec; std::size_t keep; const char* message; };
+  BmpSpec base = Sixteen();
+  auto with = [&](auto edit) { BmpSpec s = base; edit(s); return s; };
+  const Case cases[] = {
+      {"truncated header", base, 30, "Not a BMP file: shorter than its headers."},
+      {"signature", with([](BmpSpec& s) { s.signature = "MB"; }), 0,
+       "Not a BMP file: no \"BM\" signature."},
+      {"bit count", with([](BmpSpec& s) { s.bits = 5; }), 0, "Unsupported bit count: 5."},
+      {"negative width", with([](BmpSpec& s) { s.width = -3; }), 0, "Invalid width: -3."},
+      {"height", with([](BmpSpec& s) { s.height = 0; }), 0, "Invalid height: 0."},
+      {"huge", with([](BmpSpec& s) { s.width = 1 << 20; s.height = 1 << 20; }), 0,
+       "Picture too large: 1048576x1048576 pixels."},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = testing::BuildBmp(c.spec);
+    if (c.keep != 0) bytes.resize(c.keep);
+    testing::WriteBytes(dir / "bad.bmp", bytes);
+    RunResult r = Idxroll({"bad.bmp", "1", "out.bmp"});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, kBanner + "Reading bad.bmp...\n" + c.message + "\n") << c.what;
+    EXPECT_FALSE(testing::FileExists(dir / "out.bmp")) << c.what;
+  }
+}
+
+TEST_F(IdxrollTest, HostileDataStillEndsInOrder) {
+  // Pixel offset far past the end and an RLE stream that runs wild: the
+  // picture is converted with the missing pixels 0.
+  BmpSpec beyond = Sixteen();
+  beyond.offbits = 0xFFFFFFF0;
+  Fixture("beyond.bmp", beyond);
+  RunResult r = Idxroll({"beyond.bmp", "5", "out.bmp"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Output("out.bmp").image, (Bytes{5, 5, 5, 0, 5, 5, 5, 0}));
+
+  BmpSpec wild;
+  wild.width = 3;
+  wild.height = 2;
+  wild.compression = kRle8;
+  wild.sizeimage = 0xFFFFFFFF;
+  wild.palette = testing::DistinctPalette(256);
+  wild.pixels = {0, 2, 255, 255, 255, 9, 0, 40, 1};
+  Fixture("wild.bmp", wild);
+  r = Idxroll({"wild.bmp", "1", "out.bmp"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Output("out.bmp").image, (Bytes{1, 1, 1, 0, 1, 1, 1, 0}));
+}
+
+}  // namespace
+}  // namespace bmptools

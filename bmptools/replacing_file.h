@@ -1,0 +1,41 @@
+// Replacing an output file whole or not at all.
+//
+// The new content is written to a temporary file in the target's directory
+// and renamed over the target only when it is complete, so a failed write
+// leaves the old file (which may be the tool's own input) untouched and no
+// half-written file behind. A target that exists and is not a regular file
+// (a device such as /dev/full, a pipe) is written in place instead: renaming
+// over it would replace the device.
+#pragma once
+
+#include <string>
+
+namespace bmptools {
+
+class ReplacingFile {
+ public:
+  // Prepares the file to write. Throws BitmapError when no temporary file
+  // can be created beside `target`.
+  explicit ReplacingFile(std::string target);
+  // Removes the temporary file unless Commit succeeded.
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // The name to open and write: the temporary file, or the target itself.
+  const std::string& path() const { return path_; }
+  const std::string& target() const { return target_; }
+
+  // Puts the written file in place of the target. Throws BitmapError when
+  // it cannot. Call it only after the file at path() is closed without
+  // error.
+  void Commit();
+
+ private:
+  std::string target_;
+  std::string path_;
+  bool temporary_ = false;
+  bool committed_ = false;
+};
+
+}  // namespace bmptools

@@ -1,0 +1,75 @@
+// Test fixtures: BMP files built byte by byte from a description, so that
+// every header field, including broken ones, can be chosen.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bmptools::testing {
+
+struct BmpSpec {
+  std::string signature = "BM";
+  std::uint16_t bits = 8;
+  std::int32_t width = 1;
+  std::int32_t height = 1;
+  std::uint32_t compression = 0;
+  // Colours as 0xRRGGBB, stored blue, green, red, 0; as many as given.
+  std::vector<std::uint32_t> palette;
+  std::uint32_t clrused = 0;
+  // biSize; the info header is padded with zero bytes to this length.
+  std::uint32_t infosize = 40;
+  std::uint32_t sizeimage = 0;
+  // Bytes written right after the info header, before the palette (the
+  // masks of a BI_BITFIELDS picture with a 40-byte header).
+  std::vector<std::uint8_t> beforepalette;
+  // Pixel data as stored: padded rows, or an RLE stream.
+  std::vector<std::uint8_t> pixels;
+  // bfOffBits; by default the offset right after the palette.
+  std::optional<std::uint32_t> offbits;
+};
+
+std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec);
+
+// Packs rows of indices (one byte per pixel, given in stored order) into
+// padded BMP rows of `bits` per pixel.
+std::vector<std::uint8_t> PackRows(const std::vector<std::vector<std::uint8_t>>& rows,
+                                   int bits);
+
+// `count` colours that differ in every channel: entry i is
+// (i, 255 - i, i * 7 mod 256) as red, green, blue.
+std::vector<std::uint32_t> DistinctPalette(int count);
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+bool FileExists(const std::string& path);
+
+// A fresh directory, removed with its contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // Names of the entries in the directory, sorted.
+  std::vector<std::string> List() const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the program did not exit
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` (no shell) in directory `cwd` with LC_ALL set to
+// `locale`, and collects its standard output and error.
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const std::string& locale = "C");
+
+}  // namespace bmptools::testing

@@ -1,0 +1,87 @@
+#include "bmptools/tools.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "bmptools/pixels.h"
+
+namespace bmptools {
+
+std::string WithBmpExtension(const std::string& name) {
+  std::string::size_type slash = name.rfind('/');
+  std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
+  if (name.find('.', start) != std::string::npos) return name;
+  return name + ".bmp";
+}
+
+long ParseLong(const char* text) {
+  return std::strtol(text, nullptr, 10);
+}
+
+BitmapFile ShiftIndices(const BitmapFile& in, long shift) {
+  const int s = static_cast<int>((shift % 256 + 256) % 256);
+  BitmapFile out(in.biWidth, in.biHeight, 8);
+  for (int i = 0; i < in.colors; ++i) {
+    int to = (i + s) % 256;
+    for (int b = 0; b < 4; ++b) out.palette[to * 4 + b] = in.palette[i * 4 + b];
+  }
+  IndexImage indices = DecodeIndices(in);
+  const std::size_t stride = static_cast<std::size_t>(out.Stride());
+  for (std::int32_t r = 0; r < indices.rows; ++r) {
+    const std::uint8_t* src = indices.indices.data() + std::size_t(r) * indices.width;
+    std::uint8_t* dst = out.image.data() + r * stride;
+    for (std::int32_t x = 0; x < indices.width; ++x) {
+      dst[x] = static_cast<std::uint8_t>((src[x] + s) % 256);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// A colour as 0xRRGGBB; the file stores blue, green, red.
+std::string Colour(const BitmapFile& bmp, int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%02X%02X%02X", bmp.palette[i * 4 + 2],
+                bmp.palette[i * 4 + 1], bmp.palette[i * 4]);
+  return buf;
+}
+
+}  // namespace
+
+std::string PaletteTable(const BitmapFile& bmp) {
+  std::string text = "---:";
+  char buf[64];
+  for (int c = 0; c < 8; ++c) {
+    std::snprintf(buf, sizeof buf, "   +%d    ", c);
+    text += buf;
+  }
+  text += "\n";
+  for (int i = 0; i < bmp.colors; ++i) {
+    if (i % 8 == 0) {
+      std::snprintf(buf, sizeof buf, "%3d:", i);
+      text += buf;
+    }
+    text += Colour(bmp, i);
+    if (i != bmp.colors - 1) text += i % 8 == 7 ? "\n" : ",";
+  }
+  text += "\n";
+  return text;
+}
+
+std::string PaletteScript(const BitmapFile& bmp, long number) {
+  std::string text;
+  char buf[64];
+  for (int i = 0; i < bmp.colors; ++i) {
+    if (i % 4 == 0) {
+      std::snprintf(buf, sizeof buf, "@SetPalette(%3ld,%3d, ", number, i);
+      text += buf;
+    }
+    text += Colour(bmp, i);
+    if (i != bmp.colors - 1) text += i % 4 == 3 ? ");\n" : ",";
+  }
+  text += ");\n";
+  return text;
+}
+
+}  // namespace bmptools
