@@ -123,15 +123,16 @@ class Track {
   }
   Track& Meta(std::uint64_t delta, std::uint8_t type,
               std::initializer_list<std::uint8_t> data) {
-    return Meta(delta, type, std::span<const std::uint8_t>(data.begin(), data.size()));
+    return Meta(delta, type,
+                std::span<const std::uint8_t>(data.begin(), data.size()));
   }
 
   // Time Signature (meta 0x58): numerator, the denominator as a power of 2
   // (2 for quarter notes, 3 for eighths), MIDI clocks per metronome click
   // and 32nd notes per quarter note.
   Track& TimeSignature(std::uint64_t delta, std::uint8_t numerator,
-                       std::uint8_t denominator_power,
-                       std::uint8_t clocks = 24, std::uint8_t per_quarter = 8) {
+                       std::uint8_t denominator_power, std::uint8_t clocks = 24,
+                       std::uint8_t per_quarter = 8) {
     return Meta(delta, 0x58,
                 {numerator, denominator_power, clocks, per_quarter});
   }
@@ -162,7 +163,8 @@ class Track {
   }
   Track& SysEx(std::uint64_t delta, std::initializer_list<std::uint8_t> data,
                std::uint8_t status = 0xF0) {
-    return SysEx(delta, std::span<const std::uint8_t>(data.begin(), data.size()),
+    return SysEx(delta,
+                 std::span<const std::uint8_t>(data.begin(), data.size()),
                  status);
   }
 
@@ -258,9 +260,12 @@ class SmfFile {
   }
 
   // Writes Build()'s bytes to `path`; false when the file cannot be written.
-  bool WriteTo(const std::string& path) const { return WriteFile(path, Build()); }
+  bool WriteTo(const std::string& path) const {
+    return WriteFile(path, Build());
+  }
 
-  static bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  static bool WriteFile(const std::string& path,
+                        std::span<const std::uint8_t> bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

@@ -30,10 +30,12 @@ bool ReadChunkName(SmfInput& in, std::string_view name) {
 // Reads the file `fname` into `bytes`; false when it cannot be opened or
 // read (a folder, for one).
 bool ReadWholeFile(const char* fname, std::vector<std::uint8_t>& bytes) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      std::fopen(fname, "rb"), &std::fclose);
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(fname, "rb"));
   if (!file) return false;
-  std::uint8_t buffer[65536];
+  std::uint8_t buffer[16384];
   std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
     bytes.insert(bytes.end(), buffer, buffer + got);
@@ -126,7 +128,8 @@ std::int64_t SmfTiming::ReadTrack(SmfInput& in, bool first) {
     if (first) {
       position = AddTicks(position, delta);
       if (position >= length) {
-        measure = AddTicks(measure, static_cast<std::uint64_t>(position / length));
+        const auto completed = static_cast<std::uint64_t>(position / length);
+        measure = AddTicks(measure, completed);
         position %= length;
       }
     }

@@ -68,8 +68,8 @@ TEST(SmfTimingTest, DivisionBytesAreUnsigned) {
   };
   // The SMPTE form (top bit set) is not recognised: it is a tick count too.
   const Case cases[] = {
-      {0x01E0, 480}, {0x00C0, 192}, {0x0001, 1}, {0x00FF, 255},
-      {0xE728, 59176}, {0xFFFF, 65535},
+      {0x01E0, 480}, {0x00C0, 192},   {0x0001, 1},
+      {0x00FF, 255}, {0xE728, 59176}, {0xFFFF, 65535},
   };
   for (const Case& c : cases) {
     Track track;
@@ -100,7 +100,7 @@ TEST(SmfTimingTest, MeasureLengthOfEachSignature) {
       {{1, 11}, 0},           // 4 * 480 / 2048 is below 1 tick
       {{4, 63}, 0},           // a power of 2 past 64 bits
       {{4, 255}, 0},
-      {{4}, 0},               // too few data bytes
+      {{4}, 0},  // too few data bytes
       {{}, 0},
   };
   for (const Case& c : cases) {
@@ -121,10 +121,11 @@ TEST(SmfTimingTest, MeasureLengthOfEachSignature) {
 
 TEST(SmfTimingTest, IgnoredSignatureKeepsTheMeasureLength) {
   Track conductor;
-  conductor.TimeSignature(0, 3, 2)       // 1440
-      .Meta(1440, 0x58, {5})             // too short: ignored
-      .TimeSignature(0, 1, 40)           // length 0: ignored
-      .TimeSignature(1440, 2, 2)         // at measure 2
+  conductor
+      .TimeSignature(0, 3, 2)     // 1440
+      .Meta(1440, 0x58, {5})      // too short: ignored
+      .TimeSignature(0, 1, 40)    // length 0: ignored
+      .TimeSignature(1440, 2, 2)  // at measure 2
       .EndOfTrack();
   SmfTiming t;
   ASSERT_TRUE(t.ReadSMFBytes(SongWith(conductor)));
@@ -135,10 +136,13 @@ TEST(SmfTimingTest, SignaturesOutsideTrackZeroAreIgnored) {
   Track conductor;
   conductor.Tempo(0, 500000).EndOfTrack(100);
   Track melody;
-  melody.TimeSignature(0, 3, 2).Note(0, 0, 64, 90, 960).TimeSignature(0, 6, 3)
+  melody.TimeSignature(0, 3, 2)
+      .Note(0, 0, 64, 90, 960)
+      .TimeSignature(0, 6, 3)
       .EndOfTrack();
   SmfTiming t;
-  ASSERT_TRUE(t.ReadSMFBytes(SmfFile(1, 480).Add(conductor).Add(melody).Build()));
+  ASSERT_TRUE(
+      t.ReadSMFBytes(SmfFile(1, 480).Add(conductor).Add(melody).Build()));
   EXPECT_TRUE(t.tm.empty());
   EXPECT_EQ(t.tms, 0u);
   EXPECT_EQ(t.endtime, 960);
@@ -147,9 +151,10 @@ TEST(SmfTimingTest, SignaturesOutsideTrackZeroAreIgnored) {
 
 TEST(SmfTimingTest, SignatureInsideAMeasureCountsFromItsStart) {
   Track conductor;
-  conductor.TimeSignature(0, 4, 2)     // 1920 from tick 0
-      .TimeSignature(2880, 3, 2)       // half way into measure 1
-      .TimeSignature(480, 2, 2)        // 960 + 480 = 1440: measure 2 begins
+  conductor
+      .TimeSignature(0, 4, 2)     // 1920 from tick 0
+      .TimeSignature(2880, 3, 2)  // half way into measure 1
+      .TimeSignature(480, 2, 2)   // 960 + 480 = 1440: measure 2 begins
       .EndOfTrack();
   SmfTiming t;
   ASSERT_TRUE(t.ReadSMFBytes(SongWith(conductor)));
@@ -175,8 +180,12 @@ TEST(SmfTimingTest, GetTickWalksOnlyTheMeasuresAsked) {
 
 TEST(SmfTimingTest, LastSignatureOfAMeasureSetsItsLength) {
   Track conductor;
-  conductor.TimeSignature(0, 3, 2).TimeSignature(0, 6, 3).TimeSignature(0, 2, 2)
-      .TimeSignature(1920, 3, 2).TimeSignature(0, 5, 2).EndOfTrack();
+  conductor.TimeSignature(0, 3, 2)
+      .TimeSignature(0, 6, 3)
+      .TimeSignature(0, 2, 2)
+      .TimeSignature(1920, 3, 2)
+      .TimeSignature(0, 5, 2)
+      .EndOfTrack();
   SmfTiming t;
   ASSERT_TRUE(t.ReadSMFBytes(SongWith(conductor)));
   ASSERT_EQ(t.tms, 5u);
@@ -218,21 +227,23 @@ TEST(SmfTimingTest, RunningStatusAndSkippedEvents) {
   const Bytes sysex_data = {0x43, 0x10, 0xFF, 0x2F, 0x00, 0x90, 0xF7};
   Track conductor;
   conductor.NoteOn(0, 0, 60, 100)
-      .Data(100, {60, 0})                 // running Note On
-      .Text(10, 0x01, std::string_view("\xFF\x2F\x00", 3))     // a text that looks like an end
-      .Data(10, {62, 100})                // status survives the meta event
+      .Data(100, {60, 0})  // running Note On
+      .Text(
+          10, 0x01,
+          std::string_view("\xFF\x2F\x00", 3))  // a text that looks like an end
+      .Data(10, {62, 100})  // status survives the meta event
       .SysEx(10, sysex_data)
       .SysEx(10, {0x7F, 0x01}, 0xF7)
-      .Data(10, {62, 0})                  // and the sysex events
+      .Data(10, {62, 0})  // and the sysex events
       .ProgramChange(10, 0, 5)
-      .Data(10, {6})                      // running program change: 1 byte
+      .Data(10, {6})  // running program change: 1 byte
       .ChannelPressure(10, 0, 70)
       .Data(10, {71})
       .ControlChange(10, 0, 7, 100)
       .Data(10, {10, 64})
-      .Event(10, 0xE0, {0x00, 0x40})      // pitch bend: 2 bytes
-      .Event(10, 0xF3, {0x01, 0x02})      // other system status: 2 bytes
-      .Data(10, {0x03, 0x04})             // running status is still 0xE0
+      .Event(10, 0xE0, {0x00, 0x40})  // pitch bend: 2 bytes
+      .Event(10, 0xF3, {0x01, 0x02})  // other system status: 2 bytes
+      .Data(10, {0x03, 0x04})         // running status is still 0xE0
       .TimeSignature(1680, 3, 2)
       .EndOfTrack(100);
   SmfTiming t;
@@ -269,7 +280,8 @@ TEST(SmfTimingTest, TrackLengthFieldIsNotUsed) {
   Track second;
   second.Note(0, 0, 60, 100, 900).EndOfTrack().SetDeclaredLength(0xFFFFFFFF);
   SmfTiming t;
-  EXPECT_TRUE(t.ReadSMFBytes(SmfFile(1, 480).Add(conductor).Add(second).Build()));
+  EXPECT_TRUE(
+      t.ReadSMFBytes(SmfFile(1, 480).Add(conductor).Add(second).Build()));
   EXPECT_EQ(t.tms, 1u);
   EXPECT_EQ(t.endtime, 900);
 }
@@ -311,9 +323,11 @@ TEST(SmfTimingTest, DamagedSecondTrackKeepsWhatWasRead) {
   Track conductor;
   conductor.TimeSignature(0, 3, 2).EndOfTrack(2880);
   SmfTiming t;
-  EXPECT_FALSE(t.ReadSMFBytes(SmfFile(1, 480).Add(conductor)
+  EXPECT_FALSE(t.ReadSMFBytes(SmfFile(1, 480)
+                                  .Add(conductor)
                                   .AddRaw({'M', 'T', 'r', 'x', 0, 0, 0, 0})
-                                  .SetTrackCount(2).Build()));
+                                  .SetTrackCount(2)
+                                  .Build()));
   EXPECT_EQ(t.smftimebase, 480);
   EXPECT_EQ(t.tm, (std::vector<TimeSignature>{{0, 0, 1440}}));
   EXPECT_EQ(t.endtime, 2880);
@@ -369,9 +383,11 @@ TEST(GetVTest, ReadsVariableLengthQuantities) {
       {{0x81, 0x80, 0x00}, 0x4000, 3},
       {{0x81, 0x80, 0x80, 0x00}, 0x200000, 4},
       {{0xFF, 0xFF, 0xFF, 0x7F}, 0x0FFFFFFF, 4},
-      {{0x81, 0x80, 0x80, 0x80, 0x00}, 0x10000000, 5},  // longer than SMF allows
-      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x05}, 5, 6},      // leading zero groups
-      {{0x81, 0x82}, 0x82, 2},                           // cut short
+      {{0x81, 0x80, 0x80, 0x80, 0x00},
+       0x10000000,
+       5},                                           // longer than SMF allows
+      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x05}, 5, 6},  // leading zero groups
+      {{0x81, 0x82}, 0x82, 2},                       // cut short
       {{}, 0, 0},
   };
   for (const Case& c : cases) {
@@ -382,9 +398,9 @@ TEST(GetVTest, ReadsVariableLengthQuantities) {
 }
 
 TEST(GetVTest, RoundTripsTheBuilderQuantities) {
-  for (std::uint64_t v : {0ull, 127ull, 128ull, 16383ull, 16384ull, 0x0FFFFFFFull,
-                          0xFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull,
-                          0xFFFFFFFFFFFFFFFFull}) {
+  for (std::uint64_t v :
+       {0ull, 127ull, 128ull, 16383ull, 16384ull, 0x0FFFFFFFull, 0xFFFFFFFFull,
+        0x7FFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull}) {
     Bytes bytes;
     smfbuild::AppendVlq(bytes, v);
     SmfInput in(bytes);
@@ -411,13 +427,21 @@ TEST(GetVTest, HugeQuantitySaturates) {
 // running status, sysex, meta events with data.
 Bytes FullSong() {
   Track conductor;
-  conductor.Text(0, 0x03, "conductor").TimeSignature(0, 4, 2).Tempo(0, 500000)
-      .TimeSignature(3840, 6, 3).SysEx(100, {1, 2, 3, 0xF7})
-      .TimeSignature(2780, 3, 4).EndOfTrack(200);
+  conductor.Text(0, 0x03, "conductor")
+      .TimeSignature(0, 4, 2)
+      .Tempo(0, 500000)
+      .TimeSignature(3840, 6, 3)
+      .SysEx(100, {1, 2, 3, 0xF7})
+      .TimeSignature(2780, 3, 4)
+      .EndOfTrack(200);
   Track melody;
-  melody.ProgramChange(0, 1, 10).Note(0, 1, 60, 100, 480)
-      .Data(0, {62, 100}).Data(300, {62, 0}).ControlChange(5, 1, 7, 99)
-      .Note(20000, 1, 64, 80, 200).EndOfTrack();
+  melody.ProgramChange(0, 1, 10)
+      .Note(0, 1, 60, 100, 480)
+      .Data(0, {62, 100})
+      .Data(300, {62, 0})
+      .ControlChange(5, 1, 7, 99)
+      .Note(20000, 1, 64, 80, 200)
+      .EndOfTrack();
   Track open;  // no End of Track
   open.Note(16, 2, 40, 100, 9000).Data(1, {41, 1});
   return SmfFile(1, 480).Add(conductor).Add(melody).Add(open).Build();
@@ -454,8 +478,13 @@ TEST(SmfMalformedTest, HugeQuantitiesSaturate) {
 
   // A huge delta, then more deltas, then a signature: counts saturate.
   Track conductor;
-  conductor.TimeSignature(0, 4, 2).Raw(huge).Raw({0xFF, 0x01, 0x00})
-      .Delta(~0ull).Raw({0x90, 60, 0}).TimeSignature(5, 3, 2).EndOfTrack(5);
+  conductor.TimeSignature(0, 4, 2)
+      .Raw(huge)
+      .Raw({0xFF, 0x01, 0x00})
+      .Delta(~0ull)
+      .Raw({0x90, 60, 0})
+      .TimeSignature(5, 3, 2)
+      .EndOfTrack(5);
   SmfTiming t;
   EXPECT_TRUE(t.ReadSMFBytes(SmfFile(0, 480).Add(conductor).Build()));
   EXPECT_EQ(t.endtime, kMaxTicks);
@@ -483,8 +512,8 @@ TEST(SmfMalformedTest, ManyTracksDeclaredFewPresent) {
   Track melody;
   melody.Note(0, 0, 60, 100, 5000).EndOfTrack();
   SmfTiming t;
-  EXPECT_FALSE(t.ReadSMFBytes(SmfFile(1, 480).Add(conductor).Add(melody)
-                                  .SetTrackCount(65535).Build()));
+  EXPECT_FALSE(t.ReadSMFBytes(
+      SmfFile(1, 480).Add(conductor).Add(melody).SetTrackCount(65535).Build()));
   EXPECT_EQ(t.smftimebase, 480);
   EXPECT_EQ(t.tms, 1u);
   EXPECT_EQ(t.endtime, 5000);
@@ -513,7 +542,8 @@ TEST(SmfMalformedTest, TenThousandSignaturesAreAllKept) {
   SmfTiming t;
   ASSERT_TRUE(t.ReadSMFBytes(SongWith(conductor)));
   ASSERT_EQ(t.tms, 10000u);
-  EXPECT_EQ(t.tm[9999], (TimeSignature{9999, 4999 * (1440 + 1920) + 1440, 1920}));
+  EXPECT_EQ(t.tm[9999],
+            (TimeSignature{9999, 4999 * (1440 + 1920) + 1440, 1920}));
   EXPECT_EQ(t.GetTick(10000), 5000 * (1440 + 1920));
   EXPECT_EQ(t.GetTick(10002), 5000 * (1440 + 1920) + 2 * 1920);
   EXPECT_EQ(t.endtime, 5000 * (1440 + 1920));
