@@ -1,6 +1,7 @@
 #include "plmc/writer/pwrdout.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -302,7 +303,8 @@ TEST(PBinaryOutTest, FailingStreamIsReported) {
 }
 
 TEST(PBinaryOutTest, NamedFileHoldsTheWholeFile) {
-  std::string name = ::testing::TempDir() + "pwrdout_test_named.plm";
+  std::string name =
+      ::testing::TempDir() + "pwrdout_test_" + std::to_string(getpid()) + ".plm";
   {
     PBinaryOut w(name.c_str());
     w.TimeBase(48);
