@@ -30,7 +30,8 @@ void Unpack(const BitmapFile& bmp, IndexImage& out) {
 //   0, 1       end of picture
 //   0, 2, dx, dy  move right by dx and on by dy rows
 //   0, n>2     n literal pixels follow, padded to an even number of bytes
-// Pixels that fall outside the picture are dropped and mark it incomplete.
+// Pixels that fall outside the picture are dropped; they, and moves that
+// leave it, mark the picture incomplete.
 class RleDecoder {
  public:
   RleDecoder(const BitmapFile& bmp, IndexImage& out)
@@ -51,6 +52,7 @@ class RleDecoder {
         if (pos_ + 2 > in_.size()) break;
         x_ += in_[pos_++];
         y_ += in_[pos_++];
+        if (x_ > out_.width || y_ >= out_.rows) out_.complete = false;
       } else if (!Literal(c)) {
         break;
       }

@@ -1,0 +1,29 @@
+#include "converters/convert_main.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+namespace converters {
+
+int ConvertMain(int argc, char** argv, const char* program, PictureReader read) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <picture file>\n", program);
+    return 1;
+  }
+  const std::string name = argv[1];
+  try {
+    const std::string png = PngName(name);
+    if (png == name) throw ConvertError("The PNG would replace the picture itself.");
+    WritePng(png, read(name));
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: %s: Out of memory.\n", program, name.c_str());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s: %s\n", program, name.c_str(), e.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace converters

@@ -1,0 +1,110 @@
+#include <gif_lib.h>
+
+#include <memory>
+
+#include "bmptools/bitmap_file.h"
+#include "converters/sources.h"
+
+namespace converters {
+
+namespace {
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
+
+[[noreturn]] void Fail(int error) {
+  // giflib leaves the code 0 when a stream of image data ends early.
+  const char* text = error != 0 ? GifErrorString(error) : nullptr;
+  throw ConvertError(std::string("Not a readable GIF file: ") +
+                     (text != nullptr ? text : "damaged or truncated data") + ".");
+}
+
+void Check(GifFileType* gif, int result) {
+  if (result == GIF_ERROR) Fail(gif->Error);
+}
+
+// Reads an extension; a graphic control extension sets (or, with its flag
+// clear, removes: -1) the transparent index for the image that follows it.
+void ReadExtension(GifFileType* gif, int& transparent) {
+  int code = 0;
+  GifByteType* block = nullptr;
+  Check(gif, DGifGetExtension(gif, &code, &block));
+  if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+    transparent = (block[1] & 0x01) != 0 ? block[4] : -1;
+  }
+  while (block != nullptr) Check(gif, DGifGetExtensionNext(gif, &block));
+}
+
+// Reads the rows of the current image; interlaced rows arrive in four
+// passes (every 8th row from 0, every 8th from 4, every 4th from 2, every
+// 2nd from 1) and are put in display order.
+void ReadRows(GifFileType* gif, PngPicture& pic) {
+  const std::uint32_t w = pic.width;
+  auto row = [&](std::uint32_t y) { return pic.pixels.data() + std::size_t{y} * w; };
+  if (gif->Image.Interlace) {
+    constexpr std::uint32_t kStart[] = {0, 4, 2, 1};
+    constexpr std::uint32_t kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+      for (std::uint32_t y = kStart[pass]; y < pic.height; y += kStep[pass]) {
+        Check(gif, DGifGetLine(gif, row(y), static_cast<int>(w)));
+      }
+    }
+  } else {
+    for (std::uint32_t y = 0; y < pic.height; ++y) {
+      Check(gif, DGifGetLine(gif, row(y), static_cast<int>(w)));
+    }
+  }
+}
+
+PngPicture ReadImage(GifFileType* gif, int transparent) {
+  Check(gif, DGifGetImageDesc(gif));
+  const GifImageDesc& desc = gif->Image;
+  if (desc.Width <= 0 || desc.Height <= 0) throw ConvertError("Empty GIF image.");
+  if (std::int64_t{desc.Width} * desc.Height > bmptools::kMaxImageBytes) {
+    throw ConvertError("Picture too large.");
+  }
+  const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+  if (map == nullptr) throw ConvertError("The GIF has no colour table.");
+  PngPicture pic;
+  pic.width = static_cast<std::uint32_t>(desc.Width);
+  pic.height = static_cast<std::uint32_t>(desc.Height);
+  for (int i = 0; i < map->ColorCount && i < 256; ++i) {
+    const GifColorType& c = map->Colors[i];
+    pic.palette.push_back({c.Red, c.Green, c.Blue});
+  }
+  if (transparent >= 0) pic.transparent = static_cast<std::uint8_t>(transparent);
+  pic.pixels.resize(std::size_t{pic.width} * pic.height);
+  ReadRows(gif, pic);
+  return pic;
+}
+
+}  // namespace
+
+PngPicture PictureFromGif(const std::string& name) {
+  int error = 0;
+  GifHandle gif(DGifOpenFileName(name.c_str(), &error));
+  if (!gif) Fail(error);
+  int transparent = -1;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    Check(gif.get(), DGifGetRecordType(gif.get(), &type));
+    switch (type) {
+      case EXTENSION_RECORD_TYPE:
+        ReadExtension(gif.get(), transparent);
+        break;
+      case IMAGE_DESC_RECORD_TYPE:
+        return ReadImage(gif.get(), transparent);
+      case TERMINATE_RECORD_TYPE:
+        throw ConvertError("The GIF holds no image.");
+      default:
+        throw ConvertError("Not a readable GIF file: unknown record.");
+    }
+  }
+}
+
+}  // namespace converters

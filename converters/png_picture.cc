@@ -1,0 +1,138 @@
+#include "converters/png_picture.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "bmptools/bitmap_file.h"
+#include "bmptools/replacing_file.h"
+
+namespace converters {
+
+namespace {
+
+struct PngFailure {
+  std::jmp_buf jump;
+  char message[200] = "libpng failed";
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  std::longjmp(failure->jump, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Everything the libpng calls need, prepared beforehand: between setjmp and
+// a longjmp out of libpng no object with a destructor may come to life.
+struct PngPlan {
+  const PngPicture* picture;
+  int depth;
+  std::vector<png_color> plte;
+  std::vector<png_byte> trns;
+  std::vector<png_bytep> rows;
+};
+
+bool WriteStream(std::FILE* file, const PngPlan& plan, PngFailure& failure) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure,
+                                            OnPngError, OnPngWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(failure.jump) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  const PngPicture& pic = *plan.picture;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, pic.width, pic.height, plan.depth,
+               pic.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (pic.indexed) {
+    png_set_PLTE(png, info, plan.plte.data(), static_cast<int>(plan.plte.size()));
+    if (!plan.trns.empty()) {
+      png_set_tRNS(png, info, plan.trns.data(), static_cast<int>(plan.trns.size()),
+                   nullptr);
+    }
+  }
+  png_write_info(png, info);
+  if (plan.depth < 8) png_set_packing(png);
+  png_write_image(png, const_cast<png_bytepp>(plan.rows.data()));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+int DepthFor(std::size_t entries) {
+  if (entries <= 2) return 1;
+  if (entries <= 4) return 2;
+  if (entries <= 16) return 4;
+  return 8;
+}
+
+PngPlan Plan(PngPicture& pic) {
+  if (pic.width == 0 || pic.height == 0) throw ConvertError("Empty picture.");
+  if (pic.width > PNG_UINT_31_MAX || pic.height > PNG_UINT_31_MAX) {
+    throw ConvertError("Picture too large for PNG.");
+  }
+  PngPlan plan;
+  plan.picture = &pic;
+  plan.depth = 8;
+  if (pic.indexed) {
+    std::size_t needed = pic.palette.size();
+    for (std::uint8_t index : pic.pixels) needed = std::max<std::size_t>(needed, index + 1u);
+    if (pic.transparent) needed = std::max<std::size_t>(needed, *pic.transparent + 1u);
+    pic.palette.resize(std::max<std::size_t>(needed, 1), Rgb{0, 0, 0});
+    for (const Rgb& c : pic.palette) plan.plte.push_back({c[0], c[1], c[2]});
+    if (pic.transparent) {
+      plan.trns.assign(*pic.transparent + 1u, 255);
+      plan.trns[*pic.transparent] = 0;
+    }
+    plan.depth = DepthFor(pic.palette.size());
+  }
+  const std::size_t rowbytes = std::size_t{pic.width} * (pic.indexed ? 1 : 3);
+  for (std::uint32_t y = 0; y < pic.height; ++y) {
+    plan.rows.push_back(pic.pixels.data() + y * rowbytes);
+  }
+  return plan;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void WritePng(const std::string& name, PngPicture picture) {
+  PngPlan plan = Plan(picture);
+  try {
+    bmptools::ReplacingFile target(name);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(target.path().c_str(), "wb"));
+    if (!file) throw ConvertError("Cannot write " + name + ": " + std::strerror(errno) + ".");
+    PngFailure failure;
+    bool written = WriteStream(file.get(), plan, failure);
+    errno = 0;
+    bool closed = std::fclose(file.release()) == 0;
+    if (!written) throw ConvertError("Cannot write " + name + ": " + failure.message + ".");
+    if (!closed) throw ConvertError("Cannot write " + name + ": " + std::strerror(errno) + ".");
+    target.Commit();
+  } catch (const bmptools::BitmapError& e) {
+    throw ConvertError(e.what());
+  }
+}
+
+std::string PngName(const std::string& name) {
+  std::string::size_type slash = name.rfind('/');
+  std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
+  std::string::size_type dot = name.rfind('.');
+  if (dot == std::string::npos || dot < start) return name + ".png";
+  return name.substr(0, dot) + ".png";
+}
+
+}  // namespace converters

@@ -1,0 +1,20 @@
+// Reading the pictures the converters accept into PNG-ready form.
+#pragma once
+
+#include <string>
+
+#include "converters/png_picture.h"
+
+namespace converters {
+
+// A BMP of 1, 2, 4 or 8 bits per pixel (uncompressed, RLE4 or RLE8) as an
+// indexed picture with the full colour table, or a 24- or 32-bit BMP as RGB.
+// Throws for a file that cannot be read, is no such BMP, or is truncated.
+PngPicture PictureFromBmp(const std::string& name);
+
+// The first image of a GIF87a or GIF89a file with its local or else global
+// colour table, rows in display order, and the transparent index of the
+// graphic control extension that precedes it. Throws like PictureFromBmp.
+PngPicture PictureFromGif(const std::string& name);
+
+}  // namespace converters
