@@ -80,7 +80,10 @@ class SourceFiles {
 
   // Reads `fname` and every file it includes. Raises the errors of reading
   // ("ファイルが見つかりません '%s'", the two "#include" messages and the
-  // file limit) as Error.
+  // file limit) as Error. Such an Error carries no file name or line: the
+  // storage they would point into goes away with the failed construction.
+  // A directory cannot be read; at most 100 files are read in all (every
+  // read counts, also of a file already read).
   explicit SourceFiles(const char* fname);
   SourceFiles(const SourceFiles&) = delete;
   SourceFiles& operator=(const SourceFiles&) = delete;

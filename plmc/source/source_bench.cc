@@ -17,9 +17,10 @@ constexpr int kStatements = 1000000;
 std::string Script() {
   std::string s = "PelmorWRD(\"bench\", 0);\n";
   for (int i = 0; i < kStatements; ++i) {
+    std::string n = std::to_string(i);
     switch (i % 4) {
-      case 0: s += "BoxFill(0, 0, 639, 479, " + std::to_string(i % 256) + ");\n"; break;
-      case 1: s += "LoadPicture(1, \"pict" + std::to_string(i) + ".bmp\"); // x\n"; break;
+      case 0: s += "BoxFill(0, 0, 639, 479, " + n + ");\n"; break;
+      case 1: s += "LoadPicture(1, \"pict" + n + ".bmp\"); // x\n"; break;
       case 2: s += "&\n"; break;
       default: s += "$\x82\xa0\x82\xa2 lyrics line\n"; break;
     }

@@ -108,6 +108,7 @@ constexpr Case kCases[] = {
     {"\"a\\\\b\"", "String'a\\b'"},
     {"\"\x8A\xBF\\\"\"", "String'\x8A\xBF\"'"},
     {"\"\x95\x5C\"", "String'\x95\x5C'"},
+    {"\"\xA0\x80\r\" $\xA0\x80\r", "String'\xA0\x80\r' TextStart'\xA0\x80\r'"},
     {"\"abc\nX", "!引用符が閉じていません@4 IdentifyName'X'"},
     {"\"ab\\\nX", "!引用符が閉じていません@4 IdentifyName'X'"},
     {"\"abc", "!引用符が閉じていません@4"},
