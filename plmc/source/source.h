@@ -112,7 +112,10 @@ class SourceFiles {
   // PeekToken returns the current token, scanning one if there is none.
   // Both return null at the end of the text and raise lexical errors.
   // The returned token belongs to this object and lives until the next
-  // GetToken call.
+  // GetToken call (the object is reused: copy a token to keep it).
+  // A lexical error is located at the offending byte and leaves no current
+  // token; the read position is then past the offending character (on the
+  // LF for an unclosed string), so the next call scans on from there.
   Token* GetToken();
   Token* PeekToken();
 
