@@ -10,27 +10,14 @@ namespace plm {
 
 POutBuffer::POutBuffer(int cmd) : command(static_cast<uint8_t>(cmd)) {}
 
-void POutBuffer::Alloc(int sz) {
-  if (sz <= 0) return;
+void POutBuffer::Grow(int sz) {
   int64_t need = int64_t{datasize} + sz;
-  if (need < bufflen) return;
   int64_t step = (need + 255) & ~int64_t{255};
   if (bufflen + step > INT32_MAX) throw std::bad_alloc();
   auto grown = std::make_unique<char[]>(bufflen + step);
   if (datasize > 0) std::memcpy(grown.get(), buffer.get(), datasize);
   buffer = std::move(grown);
   bufflen += static_cast<int32_t>(step);
-}
-
-void POutBuffer::OutByte(unsigned char n) {
-  Alloc(1);
-  buffer[datasize++] = static_cast<char>(n);
-}
-
-void POutBuffer::OutWord(unsigned short n) {
-  Alloc(2);
-  buffer[datasize++] = static_cast<char>(n & 0xFF);
-  buffer[datasize++] = static_cast<char>(n >> 8);
 }
 
 void POutBuffer::OutDword(unsigned long n) {
@@ -57,18 +44,6 @@ void POutBuffer::OutString(const char* str) {
   size_t len = std::strlen(str);
   if (len > INT32_MAX) throw std::bad_alloc();
   OutArray(str, static_cast<int>(len));
-}
-
-void POutBuffer::OutPoint(const PPoint& p) {
-  OutWord(p.x);
-  OutWord(p.y);
-}
-
-void POutBuffer::OutRect(const PRect& r) {
-  OutWord(r.x1);
-  OutWord(r.y1);
-  OutWord(r.x2);
-  OutWord(r.y2);
 }
 
 void POutBuffer::Reset(int cmd) {

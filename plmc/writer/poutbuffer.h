@@ -21,19 +21,34 @@ class POutBuffer {
   // the capacity, the capacity grows by that need rounded up to a multiple
   // of 256, so it at least doubles. Throws std::bad_alloc when memory is
   // exhausted or the payload would pass 2^31 - 1 bytes; the content is kept.
-  void Alloc(int sz);
+  void Alloc(int sz) {
+    if (sz > 0 && int64_t{datasize} + sz >= bufflen) Grow(sz);
+  }
 
   // Appenders; values are cut to their field width, little-endian.
-  void OutByte(unsigned char n);
-  void OutWord(unsigned short n);
+  void OutByte(unsigned char n) {
+    Alloc(1);
+    buffer[datasize++] = static_cast<char>(n);
+  }
+  void OutWord(unsigned short n) {
+    Alloc(2);
+    buffer[datasize++] = static_cast<char>(n & 0xFF);
+    buffer[datasize++] = static_cast<char>(n >> 8);
+  }
   void OutDword(unsigned long n);
   // Appends `val` as a variable-length quantity; a value above kMaxVlq
   // cannot be encoded and is refused (false, nothing appended).
   bool OutVal(unsigned long val);
   void OutArray(const char* data, int len);  // len <= 0 appends nothing
   void OutString(const char* str);           // without the terminator
-  void OutPoint(const PPoint& p);
-  void OutRect(const PRect& r);
+  void OutPoint(const PPoint& p) {
+    OutWord(p.x);
+    OutWord(p.y);
+  }
+  void OutRect(const PRect& r) {
+    OutPoint({r.x1, r.y1});
+    OutPoint({r.x2, r.y2});
+  }
 
   // Empties the buffer for a new record of code `cmd`, keeping its capacity.
   void Reset(int cmd);
@@ -45,6 +60,8 @@ class POutBuffer {
   operator const char*() const { return buffer.get(); }
 
  private:
+  void Grow(int sz);
+
   std::unique_ptr<char[]> buffer;
   int32_t bufflen = 0;
   int32_t datasize = 0;

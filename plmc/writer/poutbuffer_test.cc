@@ -89,7 +89,7 @@ TEST(POutBufferTest, CapacityGrowsByTheRoundedNeed) {
 
 TEST(POutBufferTest, ExactFirstAppendCanFillTheBuffer) {
   POutBuffer b(0);
-  std::string block(256, 'a');
+  std::string block(300, 'a');
   b.OutArray(block.data(), 256);
   EXPECT_EQ(b.GetCapacity(), 256);
   EXPECT_EQ(b.GetLength(), 256);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "plmc/writer/packet_order.h"
 #include "plmc/writer/plm_format.h"
 
 namespace plm {
@@ -15,12 +16,6 @@ namespace {
 // Bytes gathered before they are handed to the file in one write.
 constexpr size_t kPendingLimit = 1 << 16;
 
-// Sort order of a run: by tick, and by sequence number between equal
-// ticks, so that records of equal tick keep the order they were collected.
-bool ComesBefore(const PBinaryOut::Packet& a, const PBinaryOut::Packet& b) {
-  return a.tick != b.tick ? a.tick < b.tick : a.count < b.count;
-}
-
 std::string Hex2(int code) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   return std::string("0x") + kDigits[(code >> 4) & 15] + kDigits[code & 15];
@@ -28,7 +23,8 @@ std::string Hex2(int code) {
 
 }  // namespace
 
-PBinaryOut::PBinaryOut(const char* filename) : filename(filename) {
+PBinaryOut::PBinaryOut(const char* filename)
+    : filename(filename), pending(new uint8_t[kPendingLimit]) {
   file.reset(std::fopen(filename, "wb"));
   if (!file) {
     Fail("cannot create " + this->filename + ": " + std::strerror(errno));
@@ -37,7 +33,8 @@ PBinaryOut::PBinaryOut(const char* filename) : filename(filename) {
   Header();
 }
 
-PBinaryOut::PBinaryOut(std::ostream& o) : filename("the output stream"), stream(&o) {
+PBinaryOut::PBinaryOut(std::ostream& o)
+    : filename("the output stream"), stream(&o), pending(new uint8_t[kPendingLimit]) {
   Header();
 }
 
@@ -99,8 +96,6 @@ bool PBinaryOut::End() {
     phase = Phase::DataBlock;
   } else {
     phase = Phase::Done;
-    packet.shrink_to_fit();
-    records.shrink_to_fit();
     FlushOutput();
   }
   return ok();
@@ -155,43 +150,40 @@ void PBinaryOut::OutPacket(const POutBuffer& b) {
     return;
   }
   assert(pcount < UINT32_MAX);
-  packet.push_back(Packet{time, pcount++, records.size()});
   uint8_t length[kMaxVlqBytes];
   size_t n = EncodeVlq(payload + 1, length);
-  records.insert(records.end(), length, length + n);
-  records.push_back(static_cast<uint8_t>(b.GetCommand()));
-  const char* data = b;
-  if (payload > 0) records.insert(records.end(), data, data + payload);
+  uint8_t* room = records.Append(n + 1 + payload);
+  std::memcpy(room, length, n);
+  room[n] = static_cast<uint8_t>(b.GetCommand());
+  if (payload > 0) std::memcpy(room + n + 1, static_cast<const char*>(b), payload);
+  packet.push_back(Packet{room, time, pcount++});
 }
 
-// Runs mostly arrive in tick order already; check before sorting.
-void PBinaryOut::Sorting() {
-  if (!std::is_sorted(packet.begin(), packet.end(), ComesBefore))
-    std::sort(packet.begin(), packet.end(), ComesBefore);
-}
+void PBinaryOut::Sorting() { SortPackets(packet); }
 
 void PBinaryOut::OutPackets() {
   uint32_t t = 0;
-  std::span<const uint8_t> store(records);
-  for (const Packet& p : packet) {
+  for (size_t i = 0; i < packet.size(); ++i) {
+    const Packet& p = packet[i];
     if (phase == Phase::DataBlock) {
       uint8_t delta[kMaxVlqBytes];
       assert(p.tick >= t && p.tick - t <= kMaxVlq);
       Write(delta, EncodeVlq(p.tick - t, delta));
       t = p.tick;
     }
-    size_t pos = p.offset;
+    size_t pos = 0;
     uint32_t length = 0;
-    [[maybe_unused]] VlqStatus status = DecodeVlq(store, pos, length);
+    [[maybe_unused]] VlqStatus status =
+        DecodeVlq(std::span<const uint8_t>(p.bytes, kMaxVlqBytes), pos, length);
     assert(status == VlqStatus::Ok);
-    Write(store.data() + p.offset, pos - p.offset + length);
+    Write(p.bytes, pos + length);
   }
   FlushPending();
 }
 
 void PBinaryOut::FreePackets() {
-  packet.clear();
-  records.clear();
+  packet.clear(true);
+  records.Clear();
   pcount = 0;
 }
 
@@ -199,27 +191,36 @@ void PBinaryOut::Fail(std::string message) {
   if (errormessage.empty()) errormessage = std::move(message);
 }
 
+// Every byte of the file passes here: gathered into one buffer that is
+// handed to the file or stream when full.
 void PBinaryOut::Write(const void* data, size_t len) {
   if (outputfailed) return;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  pending.insert(pending.end(), bytes, bytes + len);
-  if (pending.size() >= kPendingLimit) FlushPending();
+  while (len > kPendingLimit - pendingsize) {
+    size_t part = kPendingLimit - pendingsize;
+    std::memcpy(pending.get() + pendingsize, bytes, part);
+    pendingsize += part;
+    bytes += part;
+    len -= part;
+    FlushPending();
+    if (outputfailed) return;
+  }
+  std::memcpy(pending.get() + pendingsize, bytes, len);
+  pendingsize += len;
 }
 
 void PBinaryOut::FlushPending() {
-  if (outputfailed || pending.empty()) {
-    pending.clear();
-    return;
-  }
+  size_t size = pendingsize;
+  pendingsize = 0;
+  if (outputfailed || size == 0) return;
   bool failed = false;
   if (file) {
     errno = 0;
-    failed = std::fwrite(pending.data(), 1, pending.size(), file.get()) != pending.size();
+    failed = std::fwrite(pending.get(), 1, size, file.get()) != size;
   } else if (stream) {
-    failed = !stream->write(reinterpret_cast<const char*>(pending.data()),
-                            static_cast<std::streamsize>(pending.size()));
+    failed = !stream->write(reinterpret_cast<const char*>(pending.get()),
+                            static_cast<std::streamsize>(size));
   }
-  pending.clear();
   if (failed) OutputFailed();
 }
 

@@ -31,8 +31,10 @@
 #include <string>
 #include <vector>
 
+#include "plmc/writer/chunked_array.h"
 #include "plmc/writer/geometry.h"
 #include "plmc/writer/poutbuffer.h"
+#include "plmc/writer/record_store.h"
 #include "plmc/writer/vlq.h"
 
 namespace plm {
@@ -63,13 +65,14 @@ class PBinaryOut {
   static_assert(sizeof(Palette) == 4, "palette entries are copied as they lie");
 
   // A collected record: its tick, its sequence number within the run, and
-  // where its framed bytes (L as a variable-length quantity, code, payload)
-  // start in the run's byte store.
+  // its framed bytes (L as a variable-length quantity, code, payload) in
+  // the run's record store.
   struct Packet {
+    const uint8_t* bytes;
     uint32_t tick;
     uint32_t count;
-    uint64_t offset;
   };
+  using PacketList = ChunkedArray<Packet>;
 
   // Creates or truncates `filename` and writes the prologue. When the file
   // cannot be created, ok() is false and nothing is ever written.
@@ -170,8 +173,8 @@ class PBinaryOut {
   void OutputFailed();
 
   Phase phase = Phase::HeaderBlock;
-  std::vector<Packet> packet;  // collected since the last run, in order
-  std::vector<uint8_t> records;  // framed bytes of the packets held
+  ChunkedArray<Packet> packet;  // collected since the last run, in order
+  RecordStore records;         // framed bytes of the packets held
   uint32_t pcount = 0;         // sequence number of the next packet
   uint32_t time = 0;
   POutBuffer scratch{0};       // the record being assembled
@@ -182,7 +185,8 @@ class PBinaryOut {
   std::string filename;
   std::unique_ptr<std::FILE, FileCloser> file;  // owned output, or null
   std::ostream* stream = nullptr;               // borrowed output, or null
-  std::vector<uint8_t> pending;                 // bytes not yet handed on
+  std::unique_ptr<uint8_t[]> pending;           // bytes not yet handed on
+  size_t pendingsize = 0;
   bool closed = false;
   bool outputfailed = false;  // nothing more is written once true
   std::string errormessage;

@@ -1,0 +1,106 @@
+#include "plmc/writer/packet_order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "plmc/writer/record_store.h"
+
+namespace plm {
+namespace {
+
+using Packet = PBinaryOut::Packet;
+
+PBinaryOut::PacketList ListOf(const std::vector<uint32_t>& ticks) {
+  PBinaryOut::PacketList list;
+  for (uint32_t i = 0; i < ticks.size(); ++i) list.push_back(Packet{nullptr, ticks[i], i});
+  return list;
+}
+
+// Sorts with SortPackets and checks the result against a stable sort of
+// the ticks, sequence numbers included.
+void ExpectSortedLikeStableSort(const std::vector<uint32_t>& ticks, const char* name) {
+  PBinaryOut::PacketList list = ListOf(ticks);
+  SortPackets(list);
+  std::vector<uint32_t> order(ticks.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return ticks[a] < ticks[b]; });
+  ASSERT_EQ(list.size(), ticks.size()) << name;
+  for (size_t i = 0; i < order.size(); ++i) {
+    ASSERT_EQ(list[i].count, order[i]) << name << " at " << i;
+    ASSERT_EQ(list[i].tick, ticks[order[i]]) << name << " at " << i;
+  }
+}
+
+TEST(PacketOrderTest, MatchesAStableSortOnTypicalAndHostileRuns) {
+  std::mt19937 random(12345);
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> ticks;
+  };
+  std::vector<Case> cases = {{"empty", {}}, {"one", {5}}, {"sorted", {1, 1, 2, 3, 3}},
+                             {"descending", {9, 7, 7, 5, 1, 0}},
+                             {"first largest", {100, 1, 2, 3, 4}},
+                             {"last smallest", {1, 2, 3, 4, 0}}};
+  Case fades{"fades", {}};
+  for (uint32_t t = 0; t < 100000; t += 12) {
+    fades.ticks.push_back(t);
+    if (t % 600 == 0)
+      for (uint32_t step = 1; step <= 16; ++step) fades.ticks.push_back(t + step * 6);
+  }
+  cases.push_back(fades);
+  Case noise{"random, few ticks", {}};
+  for (int i = 0; i < 70000; ++i) noise.ticks.push_back(random() % 50);
+  cases.push_back(noise);
+  Case wide{"random, wide ticks", {}};
+  for (int i = 0; i < 70000; ++i) wide.ticks.push_back(random() % (1u << 28));
+  cases.push_back(wide);
+  Case saw{"sawtooth", {}};
+  for (int i = 0; i < 70000; ++i) saw.ticks.push_back(i % 1000);
+  cases.push_back(saw);
+  for (const Case& c : cases) ExpectSortedLikeStableSort(c.ticks, c.name);
+}
+
+TEST(ChunkedArrayTest, GrowsAcrossChunksWithoutMovingValues) {
+  ChunkedArray<uint32_t, 4> array;  // chunks of 16
+  std::vector<const uint32_t*> addresses;
+  for (uint32_t i = 0; i < 100; ++i) {
+    array.push_back(i * 3);
+    addresses.push_back(&array[i]);
+  }
+  ASSERT_EQ(array.size(), 100u);
+  for (uint32_t i = 0; i < 100; ++i) {
+    EXPECT_EQ(array[i], i * 3);
+    EXPECT_EQ(&array[i], addresses[i]);
+  }
+  array.clear(false);
+  EXPECT_TRUE(array.empty());
+  array.push_back(7);
+  EXPECT_EQ(array.back(), 7u);
+  array.clear(true);
+  EXPECT_EQ(array.size(), 0u);
+}
+
+TEST(RecordStoreTest, RecordsStayPutAndCostTheirSize) {
+  RecordStore store;
+  std::vector<uint8_t*> rooms;
+  for (int i = 0; i < 100000; ++i) {
+    uint8_t* room = store.Append(20);
+    std::fill(room, room + 20, static_cast<uint8_t>(i));
+    rooms.push_back(room);
+  }
+  for (int i = 0; i < 100000; ++i) ASSERT_EQ(rooms[i][19], static_cast<uint8_t>(i)) << i;
+  // 2,000,000 bytes of records: two chunks.
+  EXPECT_EQ(store.Capacity(), 2 * RecordStore::kChunkSize);
+  uint8_t* big = store.Append(3 * RecordStore::kChunkSize);
+  big[3 * RecordStore::kChunkSize - 1] = 1;
+  EXPECT_EQ(store.Capacity(), 5 * RecordStore::kChunkSize);
+  store.Clear();
+  EXPECT_EQ(store.Capacity(), 0u);
+}
+
+}  // namespace
+}  // namespace plm

@@ -1,0 +1,30 @@
+#include "plmc/writer/record_store.h"
+
+#include <algorithm>
+
+namespace plm {
+
+uint8_t* RecordStore::Append(size_t size) {
+  if (size > left_) {
+    size_t chunk = std::max(size, kChunkSize);
+    // Not value-initialised: the pages are touched only when written.
+    chunks_.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[chunk]));
+    next_ = chunks_.back().get();
+    left_ = chunk;
+    capacity_ += chunk;
+  }
+  uint8_t* room = next_;
+  next_ += size;
+  left_ -= size;
+  return room;
+}
+
+void RecordStore::Clear() {
+  chunks_.clear();
+  chunks_.shrink_to_fit();
+  next_ = nullptr;
+  left_ = 0;
+  capacity_ = 0;
+}
+
+}  // namespace plm

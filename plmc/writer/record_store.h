@@ -1,0 +1,33 @@
+// RecordStore: the bytes of the records a run holds, appended one record
+// after another into large chunks. A record never moves once stored, so
+// packets can point at it, and a record costs its own size: no per-record
+// allocation and no copying when the store grows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plm {
+
+class RecordStore {
+ public:
+  // Size of a chunk; a record larger than this gets a chunk of its own.
+  static constexpr size_t kChunkSize = size_t{1} << 20;
+
+  // Returns room for `size` bytes that stays valid until Clear().
+  uint8_t* Append(size_t size);
+  // Releases every chunk.
+  void Clear();
+  // Bytes held by the chunks (for tests and measurements).
+  size_t Capacity() const { return capacity_; }
+
+ private:
+  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+  uint8_t* next_ = nullptr;  // free room in the last chunk
+  size_t left_ = 0;
+  size_t capacity_ = 0;
+};
+
+}  // namespace plm
