@@ -4,7 +4,9 @@
 
 #include <sstream>
 
+#include "bmptools/pixels.h"
 #include "bmptools/testing/bmp_builder.h"
+#include "bmptools/tools.h"
 
 namespace bmptools {
 namespace {
@@ -255,6 +257,45 @@ TEST(BitmapFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
   bmp.Write(name);
   EXPECT_EQ(testing::ReadBytes(name).size(), 54u + 1024 + 4);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"keep.bmp"});
+}
+
+// Every header byte set to each of a few extreme values, and every length
+// the file can be cut to: reading either refuses in order or gives a
+// picture that the tools can decode and list.
+TEST(BitmapFileTest, DamagedHeadersNeverBreakReading) {
+  BmpSpec spec;
+  spec.bits = 4;
+  spec.width = 5;
+  spec.height = 3;
+  spec.palette = testing::DistinctPalette(16);
+  spec.pixels = testing::PackRows({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {0, 0, 0, 0, 0}}, 4);
+  const std::vector<std::uint8_t> good = BuildBmp(spec);
+  std::vector<std::vector<std::uint8_t>> inputs;
+  for (std::size_t at = 0; at < 54; ++at) {
+    for (std::uint8_t value : {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFF}) {
+      std::vector<std::uint8_t> bytes = good;
+      bytes[at] = value;
+      inputs.push_back(bytes);
+    }
+  }
+  for (std::size_t keep = 0; keep < good.size(); keep += 3) {
+    inputs.emplace_back(good.begin(), good.begin() + keep);
+  }
+  int accepted = 0;
+  for (const auto& bytes : inputs) {
+    try {
+      BitmapFile bmp = Parse(bytes);
+      ++accepted;
+      PaletteTable(bmp);
+      // Decoding the few pictures that now claim millions of pixels would
+      // only take time.
+      if (bmp.biBitCount <= 8 && std::int64_t{bmp.biWidth} * bmp.Rows() < (1 << 20)) {
+        DecodeIndices(bmp);
+      }
+    } catch (const BitmapError&) {
+    }
+  }
+  EXPECT_GT(accepted, 100);
 }
 
 }  // namespace

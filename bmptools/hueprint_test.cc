@@ -20,7 +20,10 @@ const std::string kHeading =
 class HueprintTest : public ::testing::Test {
  protected:
   RunResult Hueprint(const std::vector<std::string>& args) {
-    return testing::Run(HUEPRINT_PATH, args, dir.path());
+    RunResult r = testing::Run(HUEPRINT_PATH, args, dir.path());
+    // Nothing goes to standard error; a sanitizer report would.
+    EXPECT_EQ(r.err, "");
+    return r;
   }
   void Fixture(const std::string& name, const BmpSpec& spec) {
     testing::WriteBytes(dir / name, testing::BuildBmp(spec));

@@ -23,7 +23,10 @@ const std::string kUsage =
 class IdxrollTest : public ::testing::Test {
  protected:
   RunResult Idxroll(const std::vector<std::string>& args) {
-    return testing::Run(IDXROLL_PATH, args, dir.path());
+    RunResult r = testing::Run(IDXROLL_PATH, args, dir.path());
+    // Nothing goes to standard error; a sanitizer report would.
+    EXPECT_EQ(r.err, "");
+    return r;
   }
   void Fixture(const std::string& name, const BmpSpec& spec) {
     testing::WriteBytes(dir / name, testing::BuildBmp(spec));
