@@ -1,0 +1,65 @@
+// The script header command "PelmorWRD": fixes the time base, closes the
+// header block of the PLM file and writes the player's start-up state.
+#include <array>
+
+#include "plmc/driver/compile.h"
+
+namespace {
+
+constexpr const char* kCompilerName =
+    "Pelmor WRD Easy Compiler ver.2.1.2 (beta) [28-Jul-1998]";
+
+// The default palette: entry n has the colour code n with blue = 1,
+// red = 2, green = 4.
+constexpr std::array<plm::PBinaryOut::Palette, 8> kDefaultPalette = {{
+    {0, 0, 0, 0},
+    {1, 0, 0, 255},
+    {2, 255, 0, 0},
+    {3, 255, 0, 255},
+    {4, 0, 255, 0},
+    {5, 0, 255, 255},
+    {6, 255, 255, 0},
+    {7, 255, 255, 255},
+}};
+
+}  // namespace
+
+// PelmorWRD(ver, offset?): ver 2 (empty gives 2); offset >= 0, unused.
+void Compiler::_PelmorWRD(Token* top) {
+  if (pwrddone) Raise("@PelmorWRDは複数個使えません", -1);
+  DisplayMessage("Pelmor WRD mode.");
+  GetNum(top, 2, 2, 2);
+  timebase = 48;
+  delta = 48;
+  Token* arg = top->next;
+  if (arg != nullptr) {
+    offset = GetNum(arg, 0, 0, -1);
+    arg = arg->next;
+  }
+  pwrddone = true;
+  CheckEnd(arg);
+
+  output->CompilerName(kCompilerName);
+  output->TimeBase(timebase);
+  if (debug) {
+    for (int i = 0; i < infile->GetSources(); ++i) {
+      output->SourceFilename(i, infile->GetSourceFilename(i));
+    }
+  }
+  output->End();
+  headeropen = false;
+
+  using Screen = plm::PBinaryOut::VScreenDescription;
+  const Screen screens[] = {
+      Screen(65535, {640, 480}, 0),  // the display screen
+      Screen(65534, {640, 16}, 0),
+      Screen(0, {640, 480}, 0),      // page 0
+      Screen(65531, {640, 16}, 0),
+  };
+  output->AllocateScreen(screens, 4);
+  output->AllocatePalette(65534);
+  output->AllocatePalette(0);
+  output->SetPalette(0, kDefaultPalette.data(),
+                     static_cast<int>(kDefaultPalette.size()));
+  output->StorePalette(0);
+}

@@ -1,0 +1,36 @@
+#include "plmc/driver/cmdline.h"
+
+#include <cctype>
+
+#include "plmc/driver/subr.h"
+
+namespace plmc {
+
+CommandLine ParseCommandLine(std::span<const char* const> args) {
+  CommandLine cl;
+  if (args.empty()) return cl;
+  std::string param[3];
+  int names = 0;
+  for (const char* arg : args) {
+    if (arg[0] == '/') {
+      if (std::toupper(static_cast<unsigned char>(arg[1])) == 'D') cl.debug = true;
+      continue;
+    }
+    if (names == 3) {
+      cl.action = CommandLine::Action::TooMany;
+      return cl;
+    }
+    param[names++] = arg;
+  }
+  if (names == 0) {
+    cl.action = CommandLine::Action::NoFile;
+    return cl;
+  }
+  cl.action = CommandLine::Action::Compile;
+  cl.infile = plm::AddExt(param[0], "epl");
+  cl.smffile = param[2].empty() ? plm::AddExt(cl.infile, "mid") : param[2];
+  cl.outfile = param[1].empty() ? plm::AddExt(cl.infile, "plm") : param[1];
+  return cl;
+}
+
+}  // namespace plmc

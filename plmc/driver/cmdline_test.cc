@@ -1,0 +1,66 @@
+#include "plmc/driver/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace plmc {
+namespace {
+
+CommandLine Parse(std::vector<const char*> args) {
+  return ParseCommandLine(args);
+}
+
+using Action = CommandLine::Action;
+
+TEST(CommandLineTest, NoArgumentsIsUsage) {
+  EXPECT_EQ(Parse({}).action, Action::Usage);
+}
+
+TEST(CommandLineTest, SwitchesOnlyIsNoFile) {
+  EXPECT_EQ(Parse({"/D"}).action, Action::NoFile);
+  EXPECT_EQ(Parse({"/", "/x"}).action, Action::NoFile);
+}
+
+TEST(CommandLineTest, FourthNameIsTooMany) {
+  EXPECT_EQ(Parse({"a", "b", "c", "d", "/D"}).action, Action::TooMany);
+  EXPECT_EQ(Parse({"a", "", "", ""}).action, Action::TooMany);
+}
+
+struct NamesCase {
+  std::vector<const char*> args;
+  const char* in;
+  const char* out;
+  const char* smf;
+  bool debug;
+};
+
+TEST(CommandLineTest, NamesDerivedAndTaken) {
+  const NamesCase cases[] = {
+      {{"song"}, "song.epl", "song.plm", "song.mid", false},
+      {{"song.txt"}, "song.epl", "song.plm", "song.mid", false},
+      {{"song.live.epl"}, "song.live.epl", "song.live.plm", "song.live.mid", false},
+      {{"work.d/song"}, "work.d/song.epl", "work.d/song.plm", "work.d/song.mid", false},
+      {{"./song"}, "./song.epl", "./song.plm", "./song.mid", false},
+      {{"../song"}, "../song.epl", "../song.plm", "../song.mid", false},
+      {{"a", "b"}, "a.epl", "b", "a.mid", false},
+      {{"a", "b", "c"}, "a.epl", "b", "c", false},
+      {{"a", "", "c"}, "a.epl", "a.plm", "c", false},
+      {{"/X", "a"}, "a.epl", "a.plm", "a.mid", false},
+      {{"a", "/d"}, "a.epl", "a.plm", "a.mid", true},
+      {{"/Debug", "a", "b"}, "a.epl", "b", "a.mid", true},
+  };
+  for (const NamesCase& c : cases) {
+    CommandLine cl = Parse(c.args);
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(cl.action, Action::Compile);
+    EXPECT_EQ(cl.infile, c.in);
+    EXPECT_EQ(cl.outfile, c.out);
+    EXPECT_EQ(cl.smffile, c.smf);
+    EXPECT_EQ(cl.debug, c.debug);
+  }
+}
+
+}  // namespace
+}  // namespace plmc

@@ -1,0 +1,157 @@
+#include "plmc/driver/compile.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "plmc/driver/report.h"
+
+namespace {
+
+bool SameFile(const struct stat& st, const SourceFiles::FileIdentity& id) {
+  return static_cast<uint64_t>(st.st_dev) == id.dev &&
+         static_cast<uint64_t>(st.st_ino) == id.ino;
+}
+
+}  // namespace
+
+Compiler::Compiler(const char* in, const char* out, const char* smf, bool db)
+    : debug(db), console_(console::DetectCodeset()), outname_(console_.ToUtf8(out)) {
+  DisplayMessage("Reading " + console_.ToUtf8(in) + "...");
+  infile = std::make_unique<SourceFiles>(in);
+  RefuseOverwrite(out, smf);
+  output = std::make_unique<plm::PBinaryOut>(out);
+  if (!output->ok()) {
+    output.reset();
+    infile->ErrorMessage("出力ファイルが作成できません '" + outname_ + "'",
+                         Error::error, 0);
+  }
+  bool ok = timing.ReadSMF(smf);
+  DisplayMessage("Read SMF " + console_.ToUtf8(smf) + "..." +
+                 (ok ? "ok." : "failed. ignored time signature information."));
+}
+
+Compiler::~Compiler() = default;
+
+// The output must not be one of the files the compilation reads: writing
+// it would destroy the input before, or while, it is used.
+void Compiler::RefuseOverwrite(const char* out, const char* smf) {
+  struct stat ost;
+  if (stat(out, &ost) != 0) return;  // a new file cannot be an input
+  const auto& ids = infile->GetFileIdentities();
+  std::string input;
+  for (std::size_t i = 0; i < ids.size() && input.empty(); ++i) {
+    if (!SameFile(ost, ids[i])) continue;
+    const char* name = infile->GetSourceFilename(static_cast<int>(i));
+    input = i == 0 ? console_.ToUtf8(name) : console::SjisToUtf8(name);
+  }
+  struct stat sst;
+  if (input.empty() && stat(smf, &sst) == 0 && sst.st_dev == ost.st_dev &&
+      sst.st_ino == ost.st_ino) {
+    input = console_.ToUtf8(smf);
+  }
+  if (input.empty()) return;
+  infile->ErrorMessage("出力ファイル '" + outname_ + "' は入力ファイル '" +
+                           input + "' と同じファイルです",
+                       Error::error, 0);
+}
+
+int Compiler::Execute() {
+  next = infile->GetToken();
+  errors = 0;
+  pwrddone = false;
+  ton = 1;
+  time = oldtime = delta = 0;
+  tw.left = 0;
+  tw.top = 0;
+  tw.right = 639;
+  tw.bottom = 479;
+  tw.mask = 255;
+  tw.page = -1;
+  tw.x = 0;
+  tw.y = 0;
+  tw.color = 7;
+  tw.bcolor = 0;
+  activepage = 0;
+  displaypage = {0, -1, -1, -1};
+  mask = 255;
+  pat = -1;
+  tokenlost = false;
+
+  for (;;) {
+    try {
+      // After a lexical error the statement starts at a fresh token.
+      if (tokenlost) TakeToken();
+      if (next == nullptr) break;
+      CompileStatement();
+    } catch (const Error& err) {
+      if (!Account(err)) break;
+    }
+  }
+
+  output->End();
+  if (errors != 0) {
+    DisplayMessage("エラーが " + std::to_string(errors) + " 個あります");
+  }
+  DisplayMessage("コンパイル終了");
+  return errors;
+}
+
+void Compiler::CompileStatement() {
+  if (oldtime != time) {
+    output->SetTime(static_cast<unsigned long>(time));
+    oldtime = time;
+  }
+  // The read position lies just past the statement's first token, so this
+  // is the line on which that token ends. Nothing may enter the header
+  // block, where code 0x71 names the compiler.
+  if (debug && !headeropen) {
+    const SourceFiles::Line* line = infile->GetLineData(infile->GetLocate());
+    if (line != nullptr) output->Debug(line->source, line->line);
+  }
+  Parse();
+}
+
+bool Compiler::Account(const Error& err) {
+  ErrorReport(err);
+  if (err.type == Error::warnning) return true;
+  ++errors;
+  if (err.type == Error::fatal) {
+    DisplayMessage("致命的エラーによりコンパイルを中断します。");
+    return false;
+  }
+  if (errors > 20) {
+    DisplayMessage("エラーが多すぎるのでコンパイルを中断します。");
+    return false;
+  }
+  return true;
+}
+
+bool Compiler::CloseOutput() {
+  if (output == nullptr) return true;
+  bool ok = output->Close();
+  if (!ok) DisplayMessage("出力ファイルに書き込めません '" + outname_ + "'");
+  return ok;
+}
+
+void Compiler::DisplayMessage(const char* s) {
+  std::string text = "\n";
+  text += console_.FromUtf8(s);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void Compiler::DisplayMessage(const std::string& s) { DisplayMessage(s.c_str()); }
+
+void Compiler::ErrorReport(const Error& err) {
+  std::string fname;
+  if (err.fname != nullptr) {
+    // The main script is named on the command line, includes in the script.
+    bool main = infile != nullptr && infile->GetSources() > 0 &&
+                err.fname == infile->GetSourceFilename(0);
+    fname = main ? console_.ToUtf8(err.fname) : console::SjisToUtf8(err.fname);
+  }
+  for (const std::string& line : plmc::FormatReport(err, fname)) {
+    DisplayMessage(line);
+  }
+}

@@ -1,0 +1,121 @@
+// Compiler: one compilation of one EPL script into one PLM file.
+//
+// It owns the source reader (the script with its includes, and the
+// tokenizer) and the PLM writer, holds the song timing read from the MIDI
+// file, and keeps the compiler's model of the player: time, pages, mask,
+// text window. The statement parser, its argument helpers and every command
+// handler are member functions working on that model; they live in
+// plmc/parse and plmc/commands.
+//
+// Console text: every message is UTF-8 and goes through DisplayMessage,
+// which starts it on a new line and converts it for the console. Script
+// bytes quoted in a message are converted from Shift-JIS when the message
+// is built.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/console.h"
+#include "plmc/commands/text_window.h"
+#include "plmc/diag/error.h"
+#include "plmc/driver/midi.h"
+#include "plmc/source/source.h"
+#include "plmc/writer/geometry.h"
+#include "plmc/writer/pwrdout.h"
+
+class Compiler {
+ public:
+  // Prints "Reading <in>...", reads the script and all its includes,
+  // creates the output file and reads the MIDI file (whose absence is only
+  // reported). Raises Error when the script cannot be read, when the output
+  // would overwrite one of the inputs, and when the output file cannot be
+  // created; nothing is written then.
+  Compiler(const char* in, const char* out, const char* smf, bool db);
+  virtual ~Compiler();
+  Compiler(const Compiler&) = delete;
+  Compiler& operator=(const Compiler&) = delete;
+
+  // Compiles the whole script; returns the number of errors. A lexical
+  // error in the script's first token escapes as Error.
+  int Execute();
+
+  // Completes and closes the output file. On a write failure prints a
+  // message naming the file and returns false.
+  bool CloseOutput();
+
+  // Prints a line break, then `s` (UTF-8) as plain text.
+  virtual void DisplayMessage(const char* s);
+  virtual void DisplayMessage(const std::string& s);
+  // Prints the report of one diagnostic.
+  virtual void ErrorReport(const Error& err);
+
+  // Statement parser and argument helpers (plmc/parse).
+  int Parse();
+  int GetNum(const Token* token, double def, double rl, double rh);
+  const char* GetStr(const Token* token);
+  void CheckEnd(const Token* token);
+
+  // Command handlers (plmc/commands), one per command of the table.
+  void _PelmorWRD(Token* top);
+
+  // Song timing of the MIDI file.
+  plm::SmfTiming timing;
+
+  std::unique_ptr<SourceFiles> infile;
+  bool pwrddone = false;  // the header command has been compiled
+  int timebase = 0;       // ticks per quarter note of the PLM file
+  int offset = 0;         // the header command's second argument
+  plm::PRect irect;       // area drawn on displayed pages since the repaint
+  bool irecte = false;    // irect holds an area
+  std::unique_ptr<plm::PBinaryOut> output;
+  int errors = 0;     // diagnostics of kind error or fatal so far
+  bool debug = false; // debug records are written
+  int pat = -1;       // the current text pattern, -1 for none
+  TextWindow tw;
+  int time = 0;       // PLM tick of the records of the next statement
+  int oldtime = 0;    // the time last handed to the writer
+  int delta = 0;      // the step of the "&" statement
+  int ton = 1;        // the text output mode
+  int activepage = 0; // the page drawing commands write to
+  int mask = 255;     // the current mask pattern
+  std::array<int, 4> displaypage = {0, -1, -1, -1};  // -1: empty slot
+  // The header block of the output is still open: records collected now
+  // would land in it.
+  bool headeropen = true;
+
+ protected:
+  // Reports one caught diagnostic and counts it; false when compiling must
+  // stop (a fatal diagnostic, or more than 20 errors).
+  bool Account(const Error& err);
+
+ private:
+  void CompileStatement();
+  void RefuseOverwrite(const char* out, const char* smf);
+
+  // The statement forms (plmc/parse).
+  void ParseStep();
+  void ParseTextLine();
+  void ParseCall();
+  void ParseStray();
+  void ReadArguments();
+  Token* LinkArguments();
+  // `next` = the following token. While the tokenizer runs `next` is
+  // marked lost, so that a lexical error leaves no dangling token behind.
+  void TakeToken();
+  // Raises `msg` of kind error at `locate` (the read position when < 0).
+  [[noreturn]] void Raise(const std::string& msg, int locate) const;
+
+  console::Console console_;
+  std::string outname_;  // the output file's name, UTF-8, for messages
+  // The first token of the statement about to be parsed; null at the end
+  // of the script. Belongs to the source reader.
+  Token* next = nullptr;
+  bool tokenlost = false;  // `next` was released by a failing tokenizer
+  // The argument list of the statement being compiled, linked through
+  // Token::next for the handler; kept between statements for its capacity.
+  std::vector<Token> arglist;
+};

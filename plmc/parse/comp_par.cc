@@ -1,0 +1,229 @@
+// The statement parser of EPL and the argument helpers of the handlers.
+//
+// A script is a straight sequence of statements:
+//   command call   name ( arguments ) ;   arguments are numbers, strings
+//                                           or empty places between commas
+//   step           &                       time += delta
+//   text line      $ text to the line end
+// Every fault raises an Error and abandons the statement; `next` is then
+// left on the token where compiling resumes.
+#include <cctype>
+#include <charconv>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "plmc/commands/comp_sf.h"
+#include "plmc/driver/compile.h"
+
+namespace {
+
+constexpr const char* kNeedHeader =
+    "ソースファイルの先頭には 関数 PelmorWRD() が必要です";
+constexpr const char* kSyntaxError = "文法エラー ";
+constexpr const char* kNoParameter = "パラメータがありません。";
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A bound as C's %f prints it, in any locale: six decimals.
+std::string Fixed(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  return std::string(buf, r.ptr);
+}
+
+std::string RangeMessage(double rl, double rh) {
+  std::string msg = "値がオーバーしています 値域 = ";
+  if (rl >= 0) msg += Fixed(rl);
+  msg += "～";
+  if (rh >= 0) msg += Fixed(rh);
+  return msg;
+}
+
+// Where a diagnostic about `t` points: the token, or, past the end of the
+// script, the read position, which then is the end of the text.
+int Where(const Token* t) { return t != nullptr ? t->locate : -1; }
+
+// Releases the statement's argument list however the statement ends.
+class ArgumentListScope {
+ public:
+  explicit ArgumentListScope(std::vector<Token>& list) : list_(list) {
+    list_.clear();
+  }
+  ~ArgumentListScope() { list_.clear(); }
+  ArgumentListScope(const ArgumentListScope&) = delete;
+  ArgumentListScope& operator=(const ArgumentListScope&) = delete;
+
+ private:
+  std::vector<Token>& list_;
+};
+
+}  // namespace
+
+void Compiler::Raise(const std::string& msg, int locate) const {
+  infile->ErrorMessage(msg, Error::error, locate);
+}
+
+void Compiler::TakeToken() {
+  tokenlost = true;
+  next = infile->GetToken();
+  tokenlost = false;
+}
+
+int Compiler::Parse() {
+  if (next == nullptr) return 0;
+  if (!pwrddone && next->type != TokenType::IdentifyName) {
+    infile->ErrorMessage(kNeedHeader, Error::fatal, next->locate);
+  }
+  switch (next->type) {
+    case TokenType::And:
+      ParseStep();
+      break;
+    case TokenType::TextStart:
+      ParseTextLine();
+      break;
+    case TokenType::IdentifyName:
+      ParseCall();
+      break;
+    default:
+      ParseStray();
+      break;
+  }
+  return 1;
+}
+
+// &
+void Compiler::ParseStep() {
+  time += delta;
+  TakeToken();
+}
+
+// $ text
+void Compiler::ParseTextLine() { TakeToken(); }
+
+// Any other token cannot start a statement.
+void Compiler::ParseStray() {
+  int at = next->locate;
+  std::string text = next->str;
+  TakeToken();
+  Raise(kSyntaxError + console::SjisToUtf8(text), at);
+}
+
+// name ( arguments ) ;
+void Compiler::ParseCall() {
+  std::string name = next->str;
+  int nameat = next->locate;
+  TakeToken();
+  if (next == nullptr || next->type != TokenType::Open) {
+    Raise("'(' が見つかりません", Where(next));
+  }
+  ArgumentListScope scope(arglist);
+  TakeToken();
+  ReadArguments();
+  if (next == nullptr || next->type != TokenType::Semicolon) {
+    Raise("文末のセミコロンが有りません。", Where(next));
+  }
+  TakeToken();
+  Token* top = LinkArguments();
+
+  std::string_view key = name;
+  bool at = !key.empty() && key.front() == '@';
+  for (const SystemFunctionTable& row : sysfunctable) {
+    if ((at && EqualNoCase(row.name, key.substr(1))) ||
+        EqualNoCase(row.name, key)) {
+      (this->*row.func)(top);
+      return;
+    }
+    // Row 0 is the header command: before it, no other name is accepted.
+    if (!pwrddone) infile->ErrorMessage(kNeedHeader, Error::fatal, Where(next));
+  }
+  Raise("関数 '" + console::SjisToUtf8(name) + "'が見つかりません", nameat);
+}
+
+// The arguments after "(" up to and including ")": numbers and strings
+// separated by commas; a comma right after "(" or another comma stands for
+// an empty argument, located at that comma.
+void Compiler::ReadArguments() {
+  for (;;) {
+    if (next == nullptr) Raise(kSyntaxError, -1);
+    switch (next->type) {
+      case TokenType::Close:
+        TakeToken();
+        return;
+      case TokenType::Number:
+      case TokenType::String: {
+        Token& arg = arglist.emplace_back();
+        arg.type = next->type;
+        arg.number = next->number;
+        arg.str = next->str;
+        arg.locate = next->locate;
+        TakeToken();
+        if (next != nullptr && next->type == TokenType::Comma) {
+          TakeToken();
+          continue;
+        }
+        if (next != nullptr && next->type == TokenType::Close) {
+          TakeToken();
+          return;
+        }
+        Raise(", or ) がありません。", Where(next));
+      }
+      case TokenType::Comma: {
+        Token& arg = arglist.emplace_back();
+        arg.type = TokenType::Null;
+        arg.locate = next->locate;
+        TakeToken();
+        continue;
+      }
+      default: {
+        int at = next->locate;
+        std::string text = next->str;
+        TakeToken();
+        Raise(kSyntaxError + console::SjisToUtf8(text), at);
+      }
+    }
+  }
+}
+
+// Links the collected arguments through Token::next; the head, or null
+// when the parentheses were empty.
+Token* Compiler::LinkArguments() {
+  for (std::size_t i = 0; i < arglist.size(); ++i) {
+    arglist[i].next = i + 1 < arglist.size() ? &arglist[i + 1] : nullptr;
+    arglist[i].prev = i > 0 ? &arglist[i - 1] : nullptr;
+  }
+  return arglist.empty() ? nullptr : &arglist.front();
+}
+
+int Compiler::GetNum(const Token* token, double def, double rl, double rh) {
+  if (token == nullptr) Raise(kNoParameter, -1);
+  if (token->type == TokenType::Number) {
+    double v = token->number;
+    if ((rl >= 0 && v < rl) || (rh >= 0 && v > rh)) {
+      Raise(RangeMessage(rl, rh), token->locate);
+    }
+    return token->number;
+  }
+  if (token->type == TokenType::Null && def >= 0) return static_cast<int>(def);
+  Raise(kNoParameter, token->locate);
+}
+
+const char* Compiler::GetStr(const Token* token) {
+  if (token == nullptr) Raise(kNoParameter, -1);
+  if (token->type != TokenType::String) Raise(kNoParameter, token->locate);
+  return token->str.c_str();
+}
+
+void Compiler::CheckEnd(const Token* token) {
+  if (token != nullptr) Raise("パラメータが多すぎます。", token->locate);
+}

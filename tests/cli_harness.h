@@ -1,0 +1,44 @@
+// Runs the built programs for command-line tests: a temporary folder per
+// test holds the scripts, MIDI files and outputs; a program runs there
+// without a shell, with a UTF-8 locale, and its standard output and exit
+// status are captured.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plmtest {
+
+struct RunResult {
+  std::string out;  // standard output
+  int status = -1;  // exit status; 128 + signal number when killed
+};
+
+// Runs `program` with `args` in the folder `cwd`; standard error is
+// passed through.
+RunResult RunProgram(const std::string& program,
+                     const std::vector<std::string>& args,
+                     const std::filesystem::path& cwd);
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Writes `bytes` to `name` (relative to the folder), creating folders.
+  void Write(const std::string& name, std::string_view bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace plmtest

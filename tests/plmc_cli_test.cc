@@ -1,0 +1,233 @@
+// plmc as a program: banner, usage and argument errors, the file names it
+// derives, the PLM file it writes, the inputs it refuses to overwrite, and
+// the MIDI file's report line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/plmc_cli.h"
+#include "tests/smf_builder.h"
+
+namespace plmtest {
+namespace {
+
+const std::string kUsage =
+    "\nusage: plmc <source filename *.EPL> [[<output filename *.PLM>] <smf "
+    "filename *.MID>] [/D]\n\n/D : Add debug information\n";
+
+// The listing of a PLM file written for a script that is just the header.
+const std::string kHeaderOnlyListing =
+    "magic \"Pelmor WRD\" version 1\n"
+    "-- header block\n"
+    "CompilerName str=\"Pelmor WRD Easy Compiler ver.2.1.2 (beta) [28-Jul-1998]\"\n"
+    "TimeBase tb=48\n"
+    "End\n"
+    "-- data block\n"
+    "0 +0 AllocateScreen screens=[65535:640x480/0 65534:640x16/0 0:640x480/0 "
+    "65531:640x16/0]\n"
+    "0 +0 AllocatePalette pal=65534\n"
+    "0 +0 AllocatePalette pal=0\n"
+    "0 +0 SetPalette palnum=0 colors=[0:000000 1:0000FF 2:FF0000 3:FF00FF "
+    "4:00FF00 5:00FFFF 6:FFFF00 7:FFFFFF]\n"
+    "0 +0 StorePalette pal=0\n"
+    "0 +0 End\n";
+
+// The listing of a PLM file that holds no record of the script.
+const std::string kEmptyListing =
+    "magic \"Pelmor WRD\" version 1\n"
+    "-- header block\n"
+    "End\n"
+    "-- data block\n"
+    "0 +0 End\n";
+
+using PlmcCliTest = PlmcTest;
+
+TEST_F(PlmcCliTest, NoArgumentsPrintsUsage) {
+  RunResult r = Plmc({});
+  EXPECT_EQ(r.out, kBanner + kUsage);
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(PlmcCliTest, ArgumentErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"/D"}, kBanner + "\nファイルを指定して下さい。\n"},
+      {{"/", "/x"}, kBanner + "\nファイルを指定して下さい。\n"},
+      {{"a", "b", "c", "d"}, kBanner + "\nパラメータが多すぎます。"},
+      {{"a", "b", "c", "d", "/D"}, kBanner + "\nパラメータが多すぎます。"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Plmc(c.args);
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_EQ(r.status, 1) << c.args[0];
+  }
+  EXPECT_FALSE(dir.Exists("a.plm"));
+}
+
+TEST_F(PlmcCliTest, SuccessfulRunPrintsEveryLineInOrder) {
+  RunResult r = Compile(kHeader);
+  EXPECT_EQ(r.out, kBanner +
+                       "\nReading a.epl..."
+                       "\nRead SMF a.mid...failed. ignored time signature information."
+                       "\nCompiling a.plm..."
+                       "\nPelmor WRD mode."
+                       "\nコンパイル終了");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Dump("a.plm"), kHeaderOnlyListing);
+}
+
+TEST_F(PlmcCliTest, NamesDerivedFromTheScriptName) {
+  struct Case {
+    std::string arg, cwd, script, plm, mid;
+  };
+  const Case cases[] = {
+      {"song", "", "song.epl", "song.plm", "song.mid"},
+      {"song.txt", "", "song.epl", "song.plm", "song.mid"},
+      {"song.live.epl", "", "song.live.epl", "song.live.plm", "song.live.mid"},
+      {"work.d/song", "", "work.d/song.epl", "work.d/song.plm", "work.d/song.mid"},
+      {"./song", "", "./song.epl", "./song.plm", "./song.mid"},
+      {"../song", "sub", "../song.epl", "../song.plm", "../song.mid"},
+  };
+  dir.Write("sub/keep", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    std::string file = c.script.starts_with("../") ? c.script.substr(3) : c.script;
+    std::string plm = c.plm.starts_with("../") ? c.plm.substr(3) : c.plm;
+    dir.Write(file, kHeader);
+    RunResult r = Plmc({c.arg}, c.cwd);
+    EXPECT_EQ(r.out, kBanner + "\nReading " + c.script + "...\nRead SMF " + c.mid +
+                         "...failed. ignored time signature information."
+                         "\nCompiling " + c.plm + "...\nPelmor WRD mode.\nコンパイル終了");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Dump(plm), kHeaderOnlyListing);
+  }
+}
+
+TEST_F(PlmcCliTest, OutputAndMidiNamesAreTakenAsTyped) {
+  dir.Write("a.epl", kHeader);
+  RunResult r = Plmc({"a", "b"});
+  EXPECT_NE(r.out.find("\nRead SMF a.mid...failed."), std::string::npos);
+  EXPECT_NE(r.out.find("\nCompiling b..."), std::string::npos);
+  EXPECT_EQ(Dump("b"), kHeaderOnlyListing);
+  EXPECT_FALSE(dir.Exists("a.plm"));
+
+  r = Plmc({"a", "b", "c", "/d"});
+  EXPECT_NE(r.out.find("\nRead SMF c...failed."), std::string::npos);
+  EXPECT_NE(Dump("b").find("SourceFilename n=0 str=\"a.epl\""), std::string::npos);
+}
+
+TEST_F(PlmcCliTest, MissingScriptCreatesNoOutput) {
+  RunResult r = Plmc({"nothere"});
+  EXPECT_EQ(r.out, kBanner + "\nReading nothere.epl...\nファイルが見つかりません 'nothere.epl'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(dir.Exists("nothere.plm"));
+}
+
+TEST_F(PlmcCliTest, FolderAsScriptCannotBeOpened) {
+  dir.Write("d.epl/x", "");
+  RunResult r = Plmc({"d"});
+  EXPECT_EQ(r.out, kBanner + "\nReading d.epl...\nファイルが見つかりません 'd.epl'");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(PlmcCliTest, EmptyScriptCompilesWithoutDiagnostic) {
+  RunResult r = Compile("  // nothing but a comment\n\n\t\n");
+  EXPECT_EQ(Messages(r), "\nコンパイル終了");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Dump("a.plm"), kEmptyListing);
+}
+
+TEST_F(PlmcCliTest, LexicalErrorInTheFirstTokenPrintsTheMessageOnly) {
+  RunResult r = Compile("'PelmorWRD(2);\n");
+  EXPECT_EQ(Messages(r), "\n文法エラー");
+  EXPECT_EQ(r.status, 1);
+  // The compilation was complete: its output file holds no record.
+  EXPECT_EQ(Dump("a.plm"), kEmptyListing);
+}
+
+TEST_F(PlmcCliTest, RefusesToOverwriteAnInput) {
+  dir.Write("b.epl", "// included\n");
+  dir.Write("m.mid", "MThd");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"a", "a.epl"}, "出力ファイル 'a.epl' は入力ファイル 'a.epl' と同じファイルです"},
+      {{"a", "./a.epl"}, "出力ファイル './a.epl' は入力ファイル 'a.epl' と同じファイルです"},
+      {{"a", "b.epl"}, "出力ファイル 'b.epl' は入力ファイル 'b.epl' と同じファイルです"},
+      {{"a", "m.mid", "m.mid"}, "出力ファイル 'm.mid' は入力ファイル 'm.mid' と同じファイルです"},
+  };
+  const std::string script = "#include \"b.epl\"\n" + kHeader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    RunResult r = Compile(script, {c.args.begin() + 1, c.args.end()});
+    EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n" + c.message);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.Read("a.epl"), script);
+    EXPECT_EQ(dir.Read("b.epl"), "// included\n");
+    EXPECT_EQ(dir.Read("m.mid"), "MThd");
+  }
+  // A hard link is the same file under another name.
+  std::filesystem::create_hard_link(dir.path() / "a.epl", dir.path() / "link.plm");
+  RunResult r = Plmc({"a", "link.plm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dir.Read("a.epl"), script);
+}
+
+TEST_F(PlmcCliTest, OutputThatCannotBeCreated) {
+  RunResult r = Compile(kHeader, {"nodir/a.plm"});
+  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n出力ファイルが作成できません 'nodir/a.plm'");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(PlmcCliTest, OutputThatCannotBeWritten) {
+  // A name starting with "/" is a switch: reach the device through a link.
+  std::filesystem::create_symlink("/dev/full", dir.path() / "full.plm");
+  RunResult r = Compile(kHeader, {"full.plm"});
+  EXPECT_NE(r.out.find("\nCompiling full.plm..."), std::string::npos);
+  EXPECT_TRUE(r.out.ends_with(
+      "\nPelmor WRD mode.\nコンパイル終了\n出力ファイルに書き込めません 'full.plm'"))
+      << r.out;
+  EXPECT_EQ(r.status, 1);
+}
+
+// Song files: the report line says whether the timing could be read; no
+// file, however damaged, stops or crashes the compilation.
+TEST_F(PlmcCliTest, MidiFileReadOrIgnored) {
+  using namespace plm::smfbuild;
+  Track conductor;
+  conductor.TimeSignature(0, 4, 2).TimeSignature(7680, 3, 2).EndOfTrack(0);
+  Track piano;
+  piano.Note(0, 0, 60, 100, 480).EndOfTrack(0);
+  Bytes good = SmfFile(1, 480).Add(conductor).Add(piano).Build();
+  const std::string ok = "\nRead SMF a.mid...ok.";
+  const std::string failed = "\nRead SMF a.mid...failed. ignored time signature information.";
+
+  auto run = [&](const Bytes& smf) {
+    dir.Write("a.mid", std::string(smf.begin(), smf.end()));
+    return Compile(kHeader);
+  };
+  RunResult r = run(good);
+  EXPECT_NE(r.out.find(ok), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+
+  Bytes zero_division = SmfFile(1, 0).Add(conductor).Build();
+  EXPECT_NE(run(zero_division).out.find(failed), std::string::npos);
+  EXPECT_NE(run(Bytes{'R', 'I', 'F', 'F'}).out.find(failed), std::string::npos);
+
+  // Cut anywhere: either line, exit 0, never a crash.
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    r = run(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
+    EXPECT_TRUE(r.out.find(ok) != std::string::npos ||
+                r.out.find(failed) != std::string::npos) << n;
+    EXPECT_EQ(r.status, 0) << n;
+  }
+}
+
+}  // namespace
+}  // namespace plmtest

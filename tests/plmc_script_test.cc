@@ -1,0 +1,314 @@
+// plmc on scripts: every syntax and lexical diagnostic in its report
+// format and the point where compiling resumes, the header rule, the error
+// limit, includes and line numbers, and the debug records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/plmc_cli.h"
+
+namespace plmtest {
+namespace {
+
+// One report as printed: the first line, the echoed line, the caret.
+std::string Report(const std::string& prefix, const std::string& file, int line,
+                   const std::string& msg, const std::string& echo, int point) {
+  return "\n" + prefix + file + " (" + std::to_string(line) + "): " + msg +
+         "\n->" + echo + "\n" + std::string(2 + point, ' ') + "^";
+}
+std::string Err(int line, const std::string& msg, const std::string& echo,
+                int point, const std::string& file = "a.epl") {
+  return Report("Error: ", file, line, msg, echo, point);
+}
+std::string Fatal(int line, const std::string& msg, const std::string& echo,
+                  int point, const std::string& file = "a.epl") {
+  return Report("Fatal error: ", file, line, msg, echo, point);
+}
+std::string Count(int n) {
+  return "\nエラーが " + std::to_string(n) + " 個あります";
+}
+
+const std::string kMode = "\nPelmor WRD mode.";
+const std::string kDone = "\nコンパイル終了";
+const std::string kNeedHeader = "ソースファイルの先頭には 関数 PelmorWRD() が必要です";
+const std::string kFatalStop = "\n致命的エラーによりコンパイルを中断します。";
+
+using PlmcScriptTest = PlmcTest;
+
+// Syntax errors after the header. Line 1 is the header; every case is line
+// 2 (and on). A diagnostic points where the scan for its token began, just
+// past the token before it.
+TEST_F(PlmcScriptTest, SyntaxErrorsAndWhereCompilingResumes) {
+  struct Case {
+    std::string body;      // after the header line
+    std::string expected;  // the reports
+    int errors;
+  };
+  const std::string nf = "関数 'Foo'が見つかりません";
+  const Case cases[] = {
+      // Not in the table: located at the name; the next statement compiles.
+      {"Foo(1);\nBar();\n",
+       Err(1, nf, "PelmorWRD(2);", 13) +
+           Err(2, "関数 'Bar'が見つかりません", "Foo(1);", 7), 2},
+      // No "(": at the token after the name, which then starts a statement.
+      {"Foo 1;\n",
+       Err(2, "'(' が見つかりません", "Foo 1;", 3) + Err(2, "文法エラー ", "Foo 1;", 3) +
+           Err(2, "文法エラー ;", "Foo 1;", 5), 3},
+      // Neither "," nor ")" after an argument: resumes at that token.
+      {"Foo(1 2);\n",
+       Err(2, ", or ) がありません。", "Foo(1 2);", 5) + Err(2, "文法エラー ", "Foo(1 2);", 5) +
+           Err(2, "文法エラー )", "Foo(1 2);", 7) + Err(2, "文法エラー ;", "Foo(1 2);", 8), 4},
+      // A token that cannot be an argument: resumes after it.
+      {"Foo(x);\n",
+       Err(2, "文法エラー x", "Foo(x);", 4) + Err(2, "文法エラー )", "Foo(x);", 5) +
+           Err(2, "文法エラー ;", "Foo(x);", 6), 3},
+      {"Foo(-1);\n",
+       Err(2, "文法エラー -", "Foo(-1);", 4) + Err(2, "文法エラー ", "Foo(-1);", 5) +
+           Err(2, "文法エラー )", "Foo(-1);", 6) + Err(2, "文法エラー ;", "Foo(-1);", 7), 4},
+      // No ";": at the token after ")", where compiling resumes.
+      {"Foo(1,2,3)\nBar(\"%s%d\");\n",
+       Err(2, "文末のセミコロンが有りません。", "Foo(1,2,3)", 10) +
+           Err(2, "関数 'Bar'が見つかりません", "Foo(1,2,3)", 10), 2},
+      // A statement of a stray token.
+      {";\n}\n",
+       Err(1, "文法エラー ;", "PelmorWRD(2);", 13) + Err(2, "文法エラー }", ";", 1), 2},
+      {"Foo(1)  ;  ==\n",
+       Err(1, nf, "PelmorWRD(2);", 13) + Err(2, "文法エラー ==", "Foo(1)  ;  ==", 9), 2},
+      // The script ends inside a statement: at the end of the text.
+      {"Foo", Err(2, "'(' が見つかりません", "Foo", 3), 1},
+      {"Foo(", Err(2, "文法エラー ", "Foo(", 4), 1},
+      {"Foo(1", Err(2, ", or ) がありません。", "Foo(1", 5), 1},
+      {"Foo(1)", Err(2, "文末のセミコロンが有りません。", "Foo(1)", 6), 1},
+      // Empty arguments, strings and a "$" line are all well formed.
+      {"Foo(,\"a;b\",,);\n$ text, (with) ; brackets\n&\n&\n",
+       Err(1, nf, "PelmorWRD(2);", 13), 1},
+      // A per-cent sign is echoed as it stands.
+      {"Foo(\"%s%d%n\");\n", Err(1, nf, "PelmorWRD(2);", 13), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    RunResult r = Compile(kHeader + c.body);
+    EXPECT_EQ(Messages(r), kMode + c.expected + Count(c.errors) + kDone);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST_F(PlmcScriptTest, PercentSignOnTheReportedLine) {
+  RunResult r = Compile(kHeader + "Foo(1); Bar(\"%s%d%n\");\n");
+  EXPECT_EQ(Messages(r), kMode + Err(1, "関数 'Foo'が見つかりません", "PelmorWRD(2);", 13) +
+                             Err(2, "関数 'Bar'が見つかりません", "Foo(1); Bar(\"%s%d%n\");", 7) +
+                             Count(2) + kDone);
+}
+
+// Lexical errors are reported once and compiling goes on past the
+// offending character.
+TEST_F(PlmcScriptTest, LexicalErrorsAndWhereCompilingResumes) {
+  struct Case {
+    std::string body;
+    std::string expected;
+    int errors;
+  };
+  const Case cases[] = {
+      // The error comes while the statement before it takes its next token,
+      // which abandons that statement too.
+      {"Foo(1); ' Bar(2);\n",
+       Err(2, "文法エラー", "Foo(1); ' Bar(2);", 8) +
+           Err(2, "関数 'Bar'が見つかりません", "Foo(1); ' Bar(2);", 9), 2},
+      // A Shift-JIS character outside a string: one diagnostic.
+      {"&\n\x8A\xBF&\nFoo();\n",
+       Err(3, "文法エラー", "漢&", 0) + Err(3, "関数 'Foo'が見つかりません", "漢&", 3), 2},
+      // A CR alone is no line break.
+      {"&\r&\n", Err(2, "文法エラー", "&", 1), 1},
+      // The number 1 is dropped with the statement it starts: the error at
+      // the full stop comes while that statement takes its next token.
+      {"&1.5;\n",
+       Err(2, "文法エラー", "&1.5;", 2) + Err(2, "文法エラー ", "&1.5;", 3) +
+           Err(2, "文法エラー ;", "&1.5;", 4), 3},
+      // An unclosed string resumes at its line feed.
+      {"Foo(\"abc\nBar(1);\n",
+       Err(2, "引用符が閉じていません", "Foo(\"abc", 8) +
+           Err(2, "関数 'Bar'が見つかりません", "Foo(\"abc", 8), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    RunResult r = Compile(kHeader + c.body);
+    EXPECT_EQ(Messages(r), kMode + c.expected + Count(c.errors) + kDone);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST_F(PlmcScriptTest, HeaderRuleIsFatal) {
+  struct Case {
+    std::string script;
+    std::string expected;  // between "Compiling" and the count line
+  };
+  const Case cases[] = {
+      {"Foo(1);\nPelmorWRD(2);\n", Fatal(1, kNeedHeader, "Foo(1);", 7)},
+      {"&\n", Fatal(1, kNeedHeader, "&", 0)},
+      {"$text\n", Fatal(1, kNeedHeader, "$text", 0)},
+      {"@@PelmorWRD(2);", Fatal(1, kNeedHeader, "@@PelmorWRD(2);", 15)},
+      {"PelmorWRD(3);\nFoo(1);\n",
+       "\nPelmor WRD mode." +
+           Err(1, "値がオーバーしています 値域 = 2.000000～2.000000", "PelmorWRD(3);", 10) +
+           Fatal(2, kNeedHeader, "Foo(1);", 8)},
+      {"PelmorWRD();\n&\n",
+       "\nPelmor WRD mode." + Err(2, "パラメータがありません。", "&", 1) +
+           Fatal(1, kNeedHeader, "PelmorWRD();", 12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    RunResult r = Compile(c.script);
+    std::string count = c.expected.find("\nError:") != std::string::npos ? Count(2) : Count(1);
+    EXPECT_EQ(Messages(r), c.expected + kFatalStop + count + kDone);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(dir.Exists("a.plm"));
+  }
+}
+
+TEST_F(PlmcScriptTest, HeaderSpellingsAccepted) {
+  for (const char* header : {"pelmorwrd(2);", "PELMORWRD(2, 100);", "@PelmorWRD(2);",
+                             "PelmorWRD(,);", "@pELMORwrd(2,);"}) {
+    RunResult r = Compile(std::string(header) + "\n&\n");
+    EXPECT_EQ(Messages(r), kMode + kDone) << header;
+    EXPECT_EQ(r.status, 0) << header;
+  }
+}
+
+TEST_F(PlmcScriptTest, SecondHeaderIsAnError) {
+  RunResult r = Compile(kHeader + "PelmorWRD(2);\n&\n");
+  EXPECT_EQ(Messages(r), kMode + Err(3, "@PelmorWRDは複数個使えません", "&", 1) + Count(1) + kDone);
+}
+
+TEST_F(PlmcScriptTest, HeaderWithSurplusArgumentKeepsTheHeaderBlockOpen) {
+  RunResult r = Compile("PelmorWRD(2, 0, 1);\nFoo(1);\n", {"/D"});
+  EXPECT_EQ(Messages(r), kMode + Err(1, "パラメータが多すぎます。", "PelmorWRD(2, 0, 1);", 15) +
+                             Err(1, "関数 'Foo'が見つかりません", "PelmorWRD(2, 0, 1);", 19) +
+                             Count(2) + kDone);
+  // No header record, no start-up record and no debug record was written.
+  EXPECT_EQ(Dump("a.plm"),
+            "magic \"Pelmor WRD\" version 1\n-- header block\nEnd\n-- data block\n0 +0 End\n");
+}
+
+TEST_F(PlmcScriptTest, TwentyFiveErrorsStopAtTwentyOne) {
+  std::string script = kHeader;
+  std::string expected = kMode;
+  for (int i = 0; i < 25; ++i) script += "Foo" + std::to_string(i) + "();\n";
+  for (int i = 0; i < 21; ++i) {
+    std::string before = i == 0 ? "PelmorWRD(2);" : "Foo" + std::to_string(i - 1) + "();";
+    expected += Err(i + 1, "関数 'Foo" + std::to_string(i) + "'が見つかりません", before,
+                    static_cast<int>(before.size()));
+  }
+  RunResult r = Compile(script);
+  EXPECT_EQ(Messages(r), expected + "\nエラーが多すぎるのでコンパイルを中断します。" + Count(21) + kDone);
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(PlmcScriptTest, TwentyErrorsAreAllReported) {
+  std::string script = kHeader;
+  for (int i = 0; i < 20; ++i) script += ";\n";
+  RunResult r = Compile(script);
+  EXPECT_TRUE(Messages(r).ends_with(Count(20) + kDone));
+  EXPECT_EQ(Messages(r).find("中断"), std::string::npos);
+}
+
+// Includes: reports name the file and the line within it; "#" lines are
+// not counted.
+TEST_F(PlmcScriptTest, IncludedFilesAndTheirLineNumbers) {
+  dir.Write("b.epl", "#define X\nFoo(1);\n#INCLUDE \"sub/c.epl\"\nBar(1); Qux(1);\n");
+  dir.Write("sub/c.epl", "// c\nBaz(1); Baz2(1);");  // no line feed at the end
+  // b.epl's lines run before the header.
+  RunResult r = Compile("#include \"b.epl\"\n" + kHeader);
+  EXPECT_EQ(Messages(r),
+            Fatal(1, kNeedHeader, "Foo(1);", 7, "b.epl") + kFatalStop + Count(1) + kDone);
+
+  // A diagnostic names the line where the scan for its token began: just
+  // past the token before it. The "#" lines are not counted; c.epl's last
+  // line runs on into b.epl's next line.
+  r = Compile(kHeader + "#Include \"b.epl\"\n");
+  EXPECT_EQ(Messages(r),
+            kMode + Err(1, "関数 'Foo'が見つかりません", "PelmorWRD(2);", 13) +
+                Err(1, "関数 'Baz'が見つかりません", "Foo(1);", 7, "b.epl") +
+                Err(2, "関数 'Baz2'が見つかりません", "Baz(1); Baz2(1);Bar(1); Qux(1);", 7,
+                    "sub/c.epl") +
+                Err(2, "関数 'Bar'が見つかりません", "Bar(1); Qux(1);", 0, "b.epl") +
+                Err(2, "関数 'Qux'が見つかりません", "Bar(1); Qux(1);", 7, "b.epl") +
+                Count(5) + kDone);
+}
+
+TEST_F(PlmcScriptTest, IncludeErrorsStopBeforeCompiling) {
+  struct Case {
+    std::string script, message;
+  };
+  const Case cases[] = {
+      {"#include \"a.epl\"\n", "#includeするファイル数が多すぎます"},
+      {"#include \"none.epl\"\n", "ファイルが見つかりません 'none.epl'"},
+      {"#include none.epl\n", "#includeの構文が違います。"},
+      {"#include \"none.epl\n", "#includeの構文が違います。"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Compile(c.script);
+    EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n" + c.message) << c.script;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(dir.Exists("a.plm"));
+  }
+}
+
+TEST_F(PlmcScriptTest, HundredFilesReadAndTheHundredAndFirstRefused) {
+  // a.epl includes f1 ... f99: 100 files in all.
+  std::string script = kHeader;
+  for (int i = 1; i <= 99; ++i) {
+    std::string name = "f" + std::to_string(i) + ".epl";
+    dir.Write(name, "&\n");
+    script += "#include \"" + name + "\"\n";
+  }
+  RunResult r = Compile(script);
+  EXPECT_EQ(r.status, 0) << r.out;
+  r = Compile(script + "#include \"f1.epl\"\n");
+  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n#includeするファイル数が多すぎます");
+}
+
+TEST_F(PlmcScriptTest, LongLineIsOneLine) {
+  // A 5,000-byte line with a "#" at byte 2048: one line, and the "#" is a
+  // stray character in it, not a directive.
+  std::string lng = "Foo(1);" + std::string(2048 - 7, ' ') + "#";
+  lng += std::string(5000 - lng.size(), ' ');
+  RunResult r = Compile(kHeader + lng + "\n&\nBar(2);\n");
+  EXPECT_EQ(Messages(r), kMode + Err(2, "文法エラー", lng, 2048) +
+                             Err(3, "関数 'Bar'が見つかりません", "&", 1) + Count(2) + kDone);
+}
+
+TEST_F(PlmcScriptTest, DebugRecords) {
+  dir.Write("b.epl", "&\nFoo(1);\n");
+  RunResult r = Compile(kHeader + "&\n#include \"b.epl\"\n$lyric\n;\nBar(", {"/D"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Dump("a.plm"),
+            "magic \"Pelmor WRD\" version 1\n"
+            "-- header block\n"
+            "CompilerName str=\"Pelmor WRD Easy Compiler ver.2.1.2 (beta) [28-Jul-1998]\"\n"
+            "TimeBase tb=48\n"
+            "SourceFilename n=0 str=\"a.epl\"\n"
+            "SourceFilename n=1 str=\"b.epl\"\n"
+            "End\n"
+            "-- data block\n"
+            "0 +0 AllocateScreen screens=[65535:640x480/0 65534:640x16/0 0:640x480/0 "
+            "65531:640x16/0]\n"
+            "0 +0 AllocatePalette pal=65534\n"
+            "0 +0 AllocatePalette pal=0\n"
+            "0 +0 SetPalette palnum=0 colors=[0:000000 1:0000FF 2:FF0000 3:FF00FF "
+            "4:00FF00 5:00FFFF 6:FFFF00 7:FFFFFF]\n"
+            "0 +0 StorePalette pal=0\n"
+            // "&" of a.epl line 2 (time 0), then b.epl's "&" at time 48.
+            "0 +0 Debug file=0 line=2\n"
+            "48 +48 Debug file=1 line=1\n"
+            // Foo(1); fails; the text line's token ends with its line feed,
+            // so its record names the line after it, as the ";" does.
+            "96 +48 Debug file=1 line=2\n"
+            "96 +0 Debug file=0 line=4\n"
+            "96 +0 Debug file=0 line=4\n"
+            "96 +0 Debug file=0 line=5\n"
+            "96 +0 End\n");
+}
+
+}  // namespace
+}  // namespace plmtest
