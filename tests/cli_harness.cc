@@ -17,17 +17,33 @@ namespace plmtest {
 
 namespace {
 
-// The parent's environment with a UTF-8 locale for the console text.
+// Exit status of a program stopped by a sanitizer, distinct from every
+// status the programs give themselves.
+constexpr int kSanitizerExit = 86;
+
+// The parent's environment with a UTF-8 locale for the console text, and
+// sanitizer reports made to end the program with kSanitizerExit.
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;
+  std::string asan = "ASAN_OPTIONS=";
+  std::string ubsan = "UBSAN_OPTIONS=";
   for (char** e = environ; *e != nullptr; ++e) {
     std::string_view v = *e;
     if (v.starts_with("LC_") || v.starts_with("LANG=") ||
         v.starts_with("LANGUAGE=")) {
       continue;
     }
-    env.emplace_back(v);
+    if (v.starts_with(asan)) {
+      asan = std::string(v) + ":";
+    } else if (v.starts_with(ubsan)) {
+      ubsan = std::string(v) + ":";
+    } else {
+      env.emplace_back(v);
+    }
   }
+  const std::string exit = "exitcode=" + std::to_string(kSanitizerExit);
+  env.push_back(asan + exit);
+  env.push_back(ubsan + exit);
   env.emplace_back("LC_ALL=C.UTF-8");
   return env;
 }

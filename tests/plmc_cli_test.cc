@@ -220,6 +220,27 @@ TEST_F(PlmcCliTest, MidiFileReadOrIgnored) {
   EXPECT_NE(run(zero_division).out.find(failed), std::string::npos);
   EXPECT_NE(run(Bytes{'R', 'I', 'F', 'F'}).out.find(failed), std::string::npos);
 
+  // Damaged in other ways: a delta of 30 bytes, more tracks counted than
+  // present, a thousand signatures, a signature without data.
+  Track huge;
+  huge.Raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100});
+  Track many;
+  for (int i = 0; i < 1000; ++i) many.TimeSignature(7, 3 + i % 5, 2);
+  many.EndOfTrack(0);
+  Track empty_signature;
+  empty_signature.Meta(0, 0x58, std::initializer_list<std::uint8_t>{}).Meta(10, 0x58, {4}).EndOfTrack(0);
+  for (const Bytes& smf : {SmfFile(1, 480).Add(huge).Build(),
+                           SmfFile(1, 480).Add(conductor).SetTrackCount(65535).Build(),
+                           SmfFile(1, 480).Add(many).Build(),
+                           SmfFile(0, 96).Add(empty_signature).Build()}) {
+    r = run(smf);
+    EXPECT_TRUE(r.out.find(ok) != std::string::npos ||
+                r.out.find(failed) != std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 0);
+  }
+
   // Cut anywhere: either line, exit 0, never a crash.
   for (std::size_t n = 0; n < good.size(); ++n) {
     r = run(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));

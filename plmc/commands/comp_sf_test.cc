@@ -1,0 +1,35 @@
+// The command table as a whole.
+#include "plmc/commands/comp_sf.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+
+namespace {
+
+std::string Lower(const char* s) {
+  std::string out;
+  for (; *s != '\0'; ++s) out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*s))));
+  return out;
+}
+
+TEST(CommandTableTest, RowsAreWellFormed) {
+  ASSERT_FALSE(sysfunctable.empty());
+  // The header rule depends on the header command being row 0.
+  EXPECT_STREQ(sysfunctable[0].name, "PelmorWRD");
+  EXPECT_EQ(sysfunctable[0].func, &Compiler::_PelmorWRD);
+  std::set<std::string> names;
+  for (const SystemFunctionTable& row : sysfunctable) {
+    ASSERT_NE(row.name, nullptr);
+    EXPECT_NE(row.func, nullptr) << row.name;
+    ASSERT_NE(row.summary, nullptr);
+    EXPECT_NE(row.summary[0], '\0') << row.name;
+    EXPECT_NE(row.name[0], '@') << row.name;
+    // Names are matched without regard to case, so they must differ in more.
+    EXPECT_TRUE(names.insert(Lower(row.name)).second) << row.name;
+  }
+}
+
+}  // namespace
