@@ -190,6 +190,21 @@ TEST_F(PlmcScriptTest, HeaderWithSurplusArgumentKeepsTheHeaderBlockOpen) {
             "magic \"Pelmor WRD\" version 1\n-- header block\nEnd\n-- data block\n0 +0 End\n");
 }
 
+// 48 * 5,592,405 is the last step below 2^28: the next one is refused and
+// the time stays, so later records still fit the file.
+TEST_F(PlmcScriptTest, StepPastTheGreatestTickIsRefused) {
+  std::string script = kHeader;
+  const std::string line = "&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&\n";  // 50
+  for (int i = 0; i < 5592400 / 50; ++i) script += line;
+  script += "&&&&&\n&\n&\n";
+  RunResult r = Compile(script);
+  EXPECT_EQ(Messages(r), kMode +
+                             Err(111850, "時間がオーバーしています 値域 = 0～268435455", "&&&&&", 5) +
+                             Err(111851, "時間がオーバーしています 値域 = 0～268435455", "&", 1) +
+                             Count(2) + kDone);
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(PlmcScriptTest, TwentyFiveErrorsStopAtTwentyOne) {
   std::string script = kHeader;
   std::string expected = kMode;

@@ -9,6 +9,7 @@
 // left on the token where compiling resumes.
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,9 +104,17 @@ int Compiler::Parse() {
 }
 
 // &
+// A step that would take the time past the greatest tick of the PLM file
+// is refused; the time stays where it was.
 void Compiler::ParseStep() {
-  time += delta;
+  int at = next->locate;
   TakeToken();
+  if (static_cast<int64_t>(time) + delta > plm::PBinaryOut::kMaxTick) {
+    Raise("時間がオーバーしています 値域 = 0～" +
+              std::to_string(plm::PBinaryOut::kMaxTick),
+          at);
+  }
+  time += delta;
 }
 
 // $ text
