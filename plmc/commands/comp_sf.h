@@ -23,6 +23,13 @@ struct SystemFunctionTable {
 
 inline constexpr SystemFunctionTable kSystemFunctions[] = {
     {"PelmorWRD", &Compiler::_PelmorWRD, "script header: ver, offset?"},
+    {"Start", &Compiler::_Start, "write the records so far as a run"},
+    {"SetTime", &Compiler::_SetTime, "time = start of measure + tick: measure, tick?"},
+    {"Time", &Compiler::_SetTime, "as SetTime"},
+    {"SetDelta", &Compiler::_SetDelta, "step of \"&\": delta"},
+    {"Delta", &Compiler::_SetDelta, "as SetDelta"},
+    {"Wait", &Compiler::_Wait, "time += step: step"},
+    {"End", &Compiler::_End, "time = one tick before the song's end"},
 };
 
 inline constexpr std::span<const SystemFunctionTable> sysfunctable{

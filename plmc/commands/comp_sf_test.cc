@@ -32,4 +32,26 @@ TEST(CommandTableTest, RowsAreWellFormed) {
   }
 }
 
+// Each alias calls the handler of the command it stands for.
+TEST(CommandTableTest, NamesCallTheirHandlers) {
+  struct Case {
+    const char* name;
+    void (Compiler::*func)(Token*);
+  };
+  const Case cases[] = {
+      {"Start", &Compiler::_Start},       {"SetTime", &Compiler::_SetTime},
+      {"Time", &Compiler::_SetTime},      {"SetDelta", &Compiler::_SetDelta},
+      {"Delta", &Compiler::_SetDelta},    {"Wait", &Compiler::_Wait},
+      {"End", &Compiler::_End},
+  };
+  for (const Case& c : cases) {
+    const SystemFunctionTable* found = nullptr;
+    for (const SystemFunctionTable& row : sysfunctable) {
+      if (std::string(row.name) == c.name) found = &row;
+    }
+    ASSERT_NE(found, nullptr) << c.name;
+    EXPECT_EQ(found->func, c.func) << c.name;
+  }
+}
+
 }  // namespace

@@ -90,6 +90,8 @@ int Compiler::Execute() {
     }
   }
 
+  // What the last time slot drew is shown before the data block closes.
+  PaintVram();
   output->End();
   if (errors != 0) {
     DisplayMessage("エラーが " + std::to_string(errors) + " 個あります");
@@ -100,17 +102,31 @@ int Compiler::Execute() {
 
 void Compiler::CompileStatement() {
   if (oldtime != time) {
+    // The repaint of the time slot that ends carries that slot's tick.
+    PaintVram();
+    // Every statement keeps `time` within 0 to kMaxTick.
     output->SetTime(static_cast<unsigned long>(time));
     oldtime = time;
   }
-  // The read position lies just past the statement's first token, so this
-  // is the line on which that token ends. Nothing may enter the header
-  // block, where code 0x71 names the compiler.
-  if (debug && !headeropen) {
-    const SourceFiles::Line* line = infile->GetLineData(infile->GetLocate());
-    if (line != nullptr) output->Debug(line->source, line->line);
-  }
+  // Nothing may enter the header block, where code 0x71 names the compiler.
+  if (debug && !headeropen) WriteDebugRecord();
   Parse();
+}
+
+// The read position lies just past the statement's first token, so the
+// record names the line on which that token ends. The read position only
+// moves forward, so the line is searched onward from the last one.
+void Compiler::WriteDebugRecord() {
+  const std::vector<SourceFiles::Line>& lines = infile->GetLines();
+  if (lines.empty()) return;
+  int pos = infile->GetLocate();
+  if (debugline >= lines.size() || lines[debugline].pointer > pos) {
+    debugline = static_cast<std::size_t>(infile->GetLineData(pos) - lines.data());
+  }
+  while (debugline + 1 < lines.size() && lines[debugline + 1].pointer <= pos) {
+    ++debugline;
+  }
+  output->Debug(lines[debugline].source, lines[debugline].line);
 }
 
 bool Compiler::Account(const Error& err) {

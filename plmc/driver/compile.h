@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,19 @@ class Compiler {
 
   // Command handlers (plmc/commands), one per command of the table.
   void _PelmorWRD(Token* top);
+  void _Start(Token* top);
+  void _SetTime(Token* top);
+  void _SetDelta(Token* top);
+  void _Wait(Token* top);
+  void _End(Token* top);
+
+  // Display tracking (plmc/commands/display.cc). Drawing on a displayed
+  // page is collected into one invalid rectangle, which PaintVram lays
+  // from the displayed pages into the display screen and presents at the
+  // writer's current time.
+  bool IsDisplayPage(int page) const;
+  void Invalidate(const plm::PRect& r);
+  void PaintVram();
 
   // Song timing of the MIDI file.
   plm::SmfTiming timing;
@@ -94,7 +108,15 @@ class Compiler {
 
  private:
   void CompileStatement();
+  void WriteDebugRecord();
   void RefuseOverwrite(const char* out, const char* smf);
+
+  // Time helpers of the timing commands (plmc/commands/timing.cc). Times
+  // are computed in 64 bits; a time the PLM file cannot hold (outside 0 to
+  // PBinaryOut::kMaxTick) is refused with an error located at `locate`.
+  int64_t ToOutputTicks(int64_t miditicks) const;
+  [[noreturn]] void RaiseTimeLimit(int locate) const;
+  int CheckedTime(int64_t t, int locate) const;
 
   // The statement forms (plmc/parse).
   void ParseStep();
@@ -118,4 +140,7 @@ class Compiler {
   // The argument list of the statement being compiled, linked through
   // Token::next for the handler; kept between statements for its capacity.
   std::vector<Token> arglist;
+  // Index into the line table of the line of the last debug record:
+  // statements only move forward, so the next one is found from here.
+  std::size_t debugline = 0;
 };

@@ -109,12 +109,7 @@ int Compiler::Parse() {
 void Compiler::ParseStep() {
   int at = next->locate;
   TakeToken();
-  if (static_cast<int64_t>(time) + delta > plm::PBinaryOut::kMaxTick) {
-    Raise("時間がオーバーしています 値域 = 0～" +
-              std::to_string(plm::PBinaryOut::kMaxTick),
-          at);
-  }
-  time += delta;
+  time = CheckedTime(static_cast<int64_t>(time) + delta, at);
 }
 
 // $ text
