@@ -8,7 +8,7 @@ SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build build-asan run test test-normal test-asan bench clean
+.PHONY: all deps build build-asan run test test-normal test-asan golden-update bench clean
 
 all: build
 
@@ -41,6 +41,11 @@ test-normal: build
 
 test-asan: build-asan
 	$(SANITIZE_ENV) ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
+
+# Records the expected files of the golden tests (tests/golden) anew, after
+# a deliberate change; review them with git diff.
+golden-update: build
+	GOLDEN_UPDATE=1 ctest --test-dir $(BUILD) -R '^golden\.' --output-on-failure
 
 bench: build
 	cmake --build $(BUILD) --target bench

@@ -1,9 +1,18 @@
 #!/bin/sh
-# Shows what the tool chain does with the bundled example; called by `make run`.
-# Until the compiler exists: writes a small show with the writer's example
-# program and lists it with plmdump.
+# Compiles the example show examples/demo/demo.epl with the built plmc and
+# lists the PLM file; called by `make run` with the build folder.
+#
+# The show is compiled in BUILD/demo, by relative names: plmc takes every
+# argument that starts with "/" for a switch, absolute paths included. The
+# debug switch /D makes every statement leave a Debug record naming its line
+# at the tick where it runs, which shows the timing commands at work.
 set -e
-build=${1:-build}
-out="$build/example.plm"
-"$build/plmc/writer/writer_example" "$out"
-"$build/tools/plmdump/plmdump" "$out"
+build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$build/demo"
+cp "$here/demo/demo.epl" "$here/demo/demo.mid" "$build/demo/"
+cd "$build/demo"
+"$build/plmc/driver/plmc" demo /D
+echo
+echo
+"$build/tools/plmdump/plmdump" demo.plm
