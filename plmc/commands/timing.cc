@@ -23,6 +23,10 @@ constexpr int64_t kTickSaturation = int64_t{1} << 62;
 // truncating toward zero. Song lengths may come near 2^63, so the product
 // is taken in 128 bits.
 int64_t Compiler::ToOutputTicks(int64_t miditicks) const {
+  // The usual case, whose product cannot pass 2^56: in 64 bits.
+  if (miditicks >= 0 && miditicks < (int64_t{1} << 50) && timebase < (1 << 6)) {
+    return miditicks * timebase / timing.smftimebase;
+  }
   __int128 t = static_cast<__int128>(miditicks) * timebase / timing.smftimebase;
   if (t > kTickSaturation) return kTickSaturation;
   if (t < -kTickSaturation) return -kTickSaturation;

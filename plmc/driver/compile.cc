@@ -117,16 +117,10 @@ void Compiler::CompileStatement() {
 // record names the line on which that token ends. The read position only
 // moves forward, so the line is searched onward from the last one.
 void Compiler::WriteDebugRecord() {
-  const std::vector<SourceFiles::Line>& lines = infile->GetLines();
-  if (lines.empty()) return;
-  int pos = infile->GetLocate();
-  if (debugline >= lines.size() || lines[debugline].pointer > pos) {
-    debugline = static_cast<std::size_t>(infile->GetLineData(pos) - lines.data());
+  SourceFiles::Line line;
+  if (infile->GetLineDataFrom(infile->GetLocate(), debugline, line)) {
+    output->Debug(line.source, line.line);
   }
-  while (debugline + 1 < lines.size() && lines[debugline + 1].pointer <= pos) {
-    ++debugline;
-  }
-  output->Debug(lines[debugline].source, lines[debugline].line);
 }
 
 bool Compiler::Account(const Error& err) {

@@ -7,7 +7,7 @@
 //   text line      $ text to the line end
 // Every fault raises an Error and abandons the statement; `next` is then
 // left on the token where compiling resumes.
-#include <cctype>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <span>
@@ -25,16 +25,25 @@ constexpr const char* kNeedHeader =
 constexpr const char* kSyntaxError = "文法エラー ";
 constexpr const char* kNoParameter = "パラメータがありません。";
 
+// Identifiers are ASCII (bytes 0x30 to 0x7F), so case is folded for
+// ASCII letters only, whatever the locale.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }
+
+// The command names with their lengths, so that lookup compares lengths
+// before letters.
+constexpr auto kCommandNames = [] {
+  std::array<std::string_view, sysfunctable.size()> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = sysfunctable[i].name;
+  return names;
+}();
 
 // A bound as C's %f prints it, in any locale: six decimals.
 std::string Fixed(double v) {
@@ -142,10 +151,10 @@ void Compiler::ParseCall() {
 
   std::string_view key = name;
   bool at = !key.empty() && key.front() == '@';
-  for (const SystemFunctionTable& row : sysfunctable) {
-    if ((at && EqualNoCase(row.name, key.substr(1))) ||
-        EqualNoCase(row.name, key)) {
-      (this->*row.func)(top);
+  for (std::size_t i = 0; i < sysfunctable.size(); ++i) {
+    if ((at && EqualNoCase(kCommandNames[i], key.substr(1))) ||
+        EqualNoCase(kCommandNames[i], key)) {
+      (this->*sysfunctable[i].func)(top);
       return;
     }
     // Row 0 is the header command: before it, no other name is accepted.

@@ -1,14 +1,15 @@
 // Reading the script files into one text buffer, the line table, and the
 // diagnostics located through it.
 //
-// Every file is read whole and split into lines at LF. A line keeps its LF;
-// a CR right before the LF is dropped, every other byte is kept. A NUL byte
-// cuts its line there, LF included. A line whose first non-blank byte is
+// Every file is read a piece at a time and split into lines at LF. A line
+// keeps its LF; a CR right before the LF is dropped, every other byte is
+// kept. A NUL byte cuts its line there, LF included. A line whose first non-blank byte is
 // "#" is a directive: it is not stored and not counted, and an
 // `#include "name"` line is replaced by the text of the named file.
 #include "plmc/source/source.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ namespace {
 
 // The main file and the files it includes, all reads counted.
 constexpr size_t kMaxSources = 100;
+// The most lines room is made for up front, per file.
+constexpr size_t kLineRoom = size_t{1} << 24;
 
 constexpr char kTooManyFiles[] = "#includeするファイル数が多すぎます";
 constexpr char kIncludeSyntax[] = "#includeの構文が違います。";
@@ -69,49 +72,25 @@ class FileDescriptor {
   int fd_;
 };
 
-// The whole content of one file.
-struct FileText {
-  std::unique_ptr<char[]> data;
-  size_t size = 0;
-  std::string_view view() const { return {data.get(), size}; }
-};
-
-// Reads the whole file `name` and gives its identity. False when the file
-// cannot be opened or read; a directory cannot.
-bool ReadWholeFile(const char* name, FileText& out,
-                   SourceFiles::FileIdentity& id) {
-  FileDescriptor fd(open(name, O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return false;
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  // One read for a regular file; the loop also serves files whose size is
-  // not known beforehand (pipes, devices) or that grow while being read.
-  size_t capacity = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
-  capacity = std::max<size_t>(capacity + 1, 4096);
-  out.data = std::make_unique_for_overwrite<char[]>(capacity);
-  out.size = 0;
-  for (;;) {
-    if (out.size == capacity) {
-      auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-      std::memcpy(bigger.get(), out.data.get(), out.size);
-      out.data = std::move(bigger);
-      capacity *= 2;
-    }
-    ssize_t n = read(fd.get(), out.data.get() + out.size, capacity - out.size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    out.size += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Makes room for `size` elements, at least doubling the capacity when it
 // grows, so that many small includes after a large file stay cheap.
 template <typename Container>
 void Reserve(Container& c, size_t size) {
   if (size > c.capacity()) c.reserve(std::max(size, 2 * c.capacity()));
+}
+
+// Asks the system to make the pages of [at, at + size) present, so that
+// filling them takes no page fault each; a system that cannot is left to
+// fault them in as they are written.
+void Prefault([[maybe_unused]] char* at, [[maybe_unused]] size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~(page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(at) + size) & ~(page - 1);
+  if (end > begin) {
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  }
+#endif
 }
 
 }  // namespace
@@ -138,20 +117,33 @@ const std::vector<SourceFiles::FileIdentity>& SourceFiles::GetFileIdentities()
 
 int SourceFiles::GetLocate() const { return static_cast<int>(p); }
 
-const std::vector<SourceFiles::Line>& SourceFiles::GetLines() const {
+std::vector<SourceFiles::Line> SourceFiles::GetLines() const {
+  std::vector<Line> lines;
+  lines.reserve(linestart.size());
+  for (std::size_t i = 0; i < linestart.size(); ++i) lines.push_back(LineAt(i));
   return lines;
 }
 
 std::string_view SourceFiles::Text() const { return buffer; }
 
-const SourceFiles::Line* SourceFiles::GetLineData(int pos) const {
-  if (lines.empty()) return nullptr;
+SourceFiles::Line SourceFiles::LineInEarlierStretch(std::size_t i) const {
   auto after = std::upper_bound(
-      lines.begin(), lines.end(), pos,
-      [](int pos, const Line& line) { return pos < line.pointer; });
+      stretches.begin(), stretches.end(), i,
+      [](std::size_t i, const Stretch& s) { return i < s.index; });
+  const Stretch& s = *(after - 1);  // the first stretch starts at index 0
+  return {s.source, s.line + static_cast<int>(i - s.index), linestart[i]};
+}
+
+std::size_t SourceFiles::LineIndex(int pos) const {
+  auto after = std::upper_bound(linestart.begin(), linestart.end(), pos);
   // Only a negative position lies before the first line (at offset 0).
-  if (after == lines.begin()) return &lines.front();
-  return &*(after - 1);
+  if (after == linestart.begin()) return 0;
+  return static_cast<std::size_t>(after - linestart.begin()) - 1;
+}
+
+std::optional<SourceFiles::Line> SourceFiles::GetLineData(int pos) const {
+  if (linestart.empty()) return std::nullopt;
+  return LineAt(LineIndex(pos));
 }
 
 void SourceFiles::ErrorMessage(const std::string& str, Error::ErrType et,
@@ -160,7 +152,7 @@ void SourceFiles::ErrorMessage(const std::string& str, Error::ErrType et,
   Error err;
   err.msg = str;
   err.type = et;
-  if (const Line* line = GetLineData(locate)) {
+  if (std::optional<Line> line = GetLineData(locate)) {
     err.fname = source[line->source].c_str();
     err.line = buffer.c_str() + line->pointer;
     err.lineno = line->line;
@@ -169,47 +161,125 @@ void SourceFiles::ErrorMessage(const std::string& str, Error::ErrType et,
   throw err;
 }
 
+// Reads a file a piece at a time and hands out its lines, so that a script
+// is held once, in the buffer, and not twice while it is being stored.
+class SourceFiles::LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd), chunk_(new char[kChunk]) {}
+
+  // The next line, up to and including its LF (the last line of a file may
+  // have none); false at the end of the file or on a read error (then
+  // failed() is true).
+  bool Next(std::string_view& line) {
+    carry_.clear();
+    for (;;) {
+      if (pos_ == len_ && !Fill()) {
+        line = carry_;
+        return !carry_.empty();
+      }
+      const char* at = chunk_.get() + pos_;
+      const void* lf = std::memchr(at, '\n', len_ - pos_);
+      if (lf == nullptr) {
+        // The line goes on in the next piece.
+        carry_.append(at, len_ - pos_);
+        pos_ = len_;
+        continue;
+      }
+      std::size_t n = static_cast<const char*>(lf) - at + 1;
+      pos_ += n;
+      if (carry_.empty()) {
+        line = std::string_view(at, n);
+      } else {
+        carry_.append(at, n);
+        line = carry_;
+      }
+      return true;
+    }
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr std::size_t kChunk = 64 * 1024;
+
+  bool Fill() {
+    for (;;) {
+      ssize_t n = read(fd_, chunk_.get(), kChunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed_ = true;
+      pos_ = 0;
+      len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+      return n > 0;
+    }
+  }
+
+  int fd_;
+  std::unique_ptr<char[]> chunk_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  std::string carry_;  // a line that spans pieces
+  bool failed_ = false;
+};
+
 void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   if (source.size() == kMaxSources) ReadError(kTooManyFiles);
-  FileText file;
-  FileIdentity id;
-  if (!ReadWholeFile(fname.c_str(), file, id))
+  auto notfound = [&] {
     ReadError(FileNotFound(from_script ? console::SjisToUtf8(fname) : fname));
+  };
+  FileDescriptor fd(open(fname.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  // A directory cannot be read.
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    notfound();
+  }
   int number = static_cast<int>(source.size());
   source.push_back(fname);
-  identities.push_back(id);
+  identities.push_back(
+      {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
   // Room for the whole file before its lines are stored: the text can only
-  // shrink, and a line record per LF is an upper bound too.
-  std::string_view text = file.view();
-  Reserve(buffer, buffer.size() + text.size());
-  Reserve(lines, lines.size() + std::count(text.begin(), text.end(), '\n') + 1);
-  StoreLines(text, number);
+  // shrink, and it holds at most one line per byte, plus one. That room
+  // of the line table is mostly never touched, and memory never touched is
+  // never allocated (it is bounded all the same; a larger table grows).
+  // The text's room will be filled, so its pages are made present at once
+  // rather than one fault at a time.
+  if (S_ISREG(st.st_mode)) {
+    auto size = static_cast<size_t>(st.st_size);
+    Reserve(buffer, buffer.size() + size);
+    Prefault(buffer.data() + buffer.size(), size);
+    Reserve(linestart, linestart.size() + std::min(size + 1, kLineRoom));
+  }
+  LineReader reader(fd.get());
+  StoreLines(reader, number);
+  if (reader.failed()) notfound();
 }
 
-void SourceFiles::StoreLines(std::string_view text, int number) {
+void SourceFiles::StoreLines(LineReader& reader, int number) {
   int lineno = 1;
-  const char* s = text.data();
-  const char* end = s + text.size();
-  while (s < end) {
-    const char* lf = static_cast<const char*>(std::memchr(s, '\n', end - s));
-    const char* stop = lf != nullptr ? lf : end;
-    std::string_view body(s, stop - s);
-    bool keeplf = lf != nullptr;
-    if (const void* nul = std::memchr(s, '\0', body.size())) {
-      body = std::string_view(s, static_cast<const char*>(nul) - s);
+  bool newstretch = true;
+  std::string_view line;
+  while (reader.Next(line)) {
+    bool keeplf = line.back() == '\n';
+    std::string_view body = keeplf ? line.substr(0, line.size() - 1) : line;
+    if (const void* nul = std::memchr(body.data(), '\0', body.size())) {
+      body = body.substr(0, static_cast<const char*>(nul) - body.data());
       keeplf = false;
     } else if (keeplf && !body.empty() && body.back() == '\r') {
       body.remove_suffix(1);
     }
-    s = lf != nullptr ? lf + 1 : end;
 
     size_t first = 0;
     while (first < body.size() && IsBlank(body[first])) ++first;
     if (first < body.size() && body[first] == '#') {
       PreProcess(body.substr(first));
+      // An included file's lines come in between.
+      newstretch = true;
       continue;
     }
-    lines.push_back({number, lineno++, static_cast<int>(buffer.size())});
+    if (newstretch) {
+      stretches.push_back({linestart.size(), number, lineno});
+      newstretch = false;
+    }
+    ++lineno;
+    linestart.push_back(static_cast<int>(buffer.size()));
     buffer.append(body);
     if (keeplf) buffer.push_back('\n');
   }

@@ -9,7 +9,9 @@
 // which the tokenizer treats as the end of the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,10 +98,24 @@ class SourceFiles {
   // Offset of the tokenizer's read position.
   int GetLocate() const;
   // The line that holds offset `pos` (the last line starting at or before
-  // it); null when no line is stored. Binary search over the line table.
-  const Line* GetLineData(int pos) const;
-  // Every line record, in text order.
-  const std::vector<Line>& GetLines() const;
+  // it); none when no line is stored. Binary search over the line table.
+  std::optional<Line> GetLineData(int pos) const;
+  // The same for callers whose positions only grow (one call a statement):
+  // the search goes on from the line index `hint`, which the caller keeps
+  // from call to call (0 at first) and which is left on the line found.
+  // The line goes to `line`; false when no line is stored.
+  bool GetLineDataFrom(int pos, std::size_t& hint, Line& line) const {
+    const std::size_t n = linestart.size();
+    if (n == 0) return false;
+    std::size_t i = hint;
+    if (i >= n || linestart[i] > pos) i = LineIndex(pos);
+    while (i + 1 < n && linestart[i + 1] <= pos) ++i;
+    hint = i;
+    line = LineAt(i);
+    return true;
+  }
+  // Every line record, in text order (built on request).
+  std::vector<Line> GetLines() const;
   // The whole stored text (without its terminating NUL).
   std::string_view Text() const;
 
@@ -120,12 +136,26 @@ class SourceFiles {
   Token* PeekToken();
 
  private:
+  class LineReader;
+
   // Reads one file into the buffer, with its includes. `from_script` says
   // whether the name was written in a script (Shift-JIS) or given by the
   // caller (kept as it is in messages).
   void AddFile(const std::string& fname, bool from_script);
-  // Stores the lines of one file's text, expanding its "#include" lines.
-  void StoreLines(std::string_view text, int number);
+  // Stores the lines of one file as they are read, expanding its
+  // "#include" lines.
+  void StoreLines(LineReader& reader, int number);
+  // The line record of line index `i`. Most lines lie in the last stretch
+  // (a script without includes is one).
+  Line LineAt(std::size_t i) const {
+    const Stretch& s = stretches.back();
+    if (i < s.index) return LineInEarlierStretch(i);
+    return {s.source, s.line + static_cast<int>(i - s.index), linestart[i]};
+  }
+  Line LineInEarlierStretch(std::size_t i) const;
+  // Index of the last line starting at or before `pos`; the line table
+  // is not empty.
+  std::size_t LineIndex(int pos) const;
   // Handles one directive line, `line` starting at its "#".
   void PreProcess(std::string_view line);
 
@@ -144,8 +174,17 @@ class SourceFiles {
   // for every allowed file is reserved up front, so the names never move.
   std::vector<std::string> source;
   std::vector<FileIdentity> identities;
-  // One record per stored line, in text order (ascending `pointer`).
-  std::vector<Line> lines;
+  // The line table, kept small (a script may hold a statement of two bytes
+  // a line): the offset of every stored line, in text order (ascending),
+  // and the stretches of consecutive lines of one file, where a line's
+  // source and number follow from the first line of its stretch.
+  struct Stretch {
+    std::size_t index;  // line index of the stretch's first line
+    int source;
+    int line;           // that line's number within its file
+  };
+  std::vector<int> linestart;
+  std::vector<Stretch> stretches;
   // The text of all files; std::string keeps the NUL after it.
   std::string buffer;
   // Read position of the tokenizer.

@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plmc/source/source.h"
 #include "plmc/source/test_files.h"
@@ -177,6 +179,40 @@ TEST_F(SourceFilesTest, LongLineStaysOneLine) {
   EXPECT_EQ(files.GetLineData(2048)->line, 1);
 }
 
+// Files are read a piece at a time (64 KiB): a line may span pieces.
+TEST_F(SourceFilesTest, LinesSpanningPiecesOfTheFile) {
+  std::string lng(200000, 'x');
+  lng[65535] = '\r';  // a CR inside a line is kept
+  Write("main.epl", "a\r\n" + lng + "\r\n#define X\n" + lng + "\0cut\nend"s);
+  SourceFiles files("main.epl");
+  EXPECT_EQ(files.Text(), "a\n" + lng + "\n" + lng + "end");
+  EXPECT_EQ(Lines(files), "0:1@0 0:2@2 0:3@200003 0:4@400003");
+}
+
+TEST_F(SourceFilesTest, ForwardSearchAgreesWithTheBinarySearch) {
+  Write("main.epl", "a\n#include \"b.epl\"\nbb\n\n#x\ncc\n");
+  Write("b.epl", "1\n22\n#include \"c.epl\"\n333\n");
+  Write("c.epl", "c");  // no LF: runs on into b.epl's next line
+  SourceFiles files("main.epl");
+  const int size = static_cast<int>(files.Text().size());
+  std::size_t hint = 0;
+  // Forward over every position, then back to the start, then a jump.
+  std::vector<int> positions;
+  for (int pos = -1; pos <= size + 1; ++pos) positions.push_back(pos);
+  positions.insert(positions.end(), {0, 5, 2, size});
+  for (int pos : positions) {
+    SourceFiles::Line found{};
+    ASSERT_TRUE(files.GetLineDataFrom(pos, hint, found));
+    std::optional<SourceFiles::Line> expected = files.GetLineData(pos);
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(found.source, expected->source) << pos;
+    EXPECT_EQ(found.line, expected->line) << pos;
+    EXPECT_EQ(found.pointer, expected->pointer) << pos;
+  }
+  // Directive lines are not counted.
+  EXPECT_EQ(Lines(files), "0:1@0 1:1@2 1:2@4 2:1@7 1:3@8 0:2@12 0:3@15 0:4@16");
+}
+
 TEST_F(SourceFilesTest, RecordsTheIdentityOfEveryFileRead) {
   Write("main.epl", "#include \"b.epl\"\n#include \"b.epl\"\n");
   Write("b.epl", "B\n");
@@ -201,7 +237,7 @@ TEST_F(SourceFilesTest, GetLineDataFindsTheLastLineStartingAtOrBefore) {
   const std::pair<int, int> cases[] = {{-1, 1}, {0, 1}, {2, 1}, {3, 2},
                                        {5, 2},  {6, 4}, {7, 4}, {100, 4}};
   for (auto [pos, line] : cases) {
-    ASSERT_NE(files.GetLineData(pos), nullptr);
+    ASSERT_TRUE(files.GetLineData(pos).has_value());
     EXPECT_EQ(files.GetLineData(pos)->line, line) << pos;
   }
 }
@@ -244,7 +280,7 @@ TEST_F(SourceFilesTest, ErrorMessageAtTheReadPosition) {
 TEST_F(SourceFilesTest, EmptyMainFileGivesErrorsWithoutLine) {
   Write("main.epl", "");
   SourceFiles files("main.epl");
-  EXPECT_EQ(files.GetLineData(0), nullptr);
+  EXPECT_FALSE(files.GetLineData(0).has_value());
   EXPECT_EQ(files.GetToken(), nullptr);
   EXPECT_EQ(files.GetSources(), 1);
   try {

@@ -5,6 +5,7 @@
 // allocates nothing once its text buffer has grown to the longest token.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -46,6 +47,18 @@ constexpr LexRow lextable[] = {
     {TokenType::Close, ")", 0},      {TokenType::OpenBlock, "{", 0},
     {TokenType::CloseBlock, "}", 0},
 };
+
+// For each byte, the first row of `lextable` that starts with it, or
+// kNoRow; rows before it cannot match, so the scan starts there.
+constexpr uint8_t kNoRow = 0xFF;
+constexpr std::array<uint8_t, 256> kFirstLexRow = [] {
+  std::array<uint8_t, 256> table{};
+  table.fill(kNoRow);
+  for (size_t i = std::size(lextable); i-- > 0;) {
+    table[static_cast<unsigned char>(lextable[i].str[0])] = static_cast<uint8_t>(i);
+  }
+  return table;
+}();
 
 // The bytes that end an identifier.
 constexpr std::string_view del = "+-=<>!*/%&|,:;(){}";
@@ -117,7 +130,9 @@ Token* SourceFiles::PeekToken() {
     if (IsIdentifierStart(c)) {
       q = ScanIdentifier(q);
     } else if (c == '/' && s[q + 1] == '/') {
-      while (s[q] != '\0' && s[q] != '\n') ++q;
+      // The stored text holds no NUL before its end.
+      const void* lf = std::memchr(s + q, '\n', buffer.size() - q);
+      q = lf != nullptr ? static_cast<const char*>(lf) - s : buffer.size();
       continue;
     } else if (c == '\n') {
       ++q;
@@ -220,7 +235,9 @@ size_t SourceFiles::ScanTextLine(size_t q) {
 
 size_t SourceFiles::ScanOperator(size_t q) {
   const char* s = buffer.c_str();
-  for (const LexRow& row : std::span(lextable)) {
+  uint8_t first = kFirstLexRow[static_cast<unsigned char>(s[q])];
+  if (first == kNoRow) first = std::size(lextable);
+  for (const LexRow& row : std::span(lextable).subspan(first)) {
     // The text ends with a NUL, which no row holds, so s[q + 1] is readable
     // whenever s[q] matched.
     if (row.str[0] != s[q]) continue;

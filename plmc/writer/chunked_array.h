@@ -46,6 +46,13 @@ class ChunkedArray {
     }
   }
 
+  // Empties the array and frees every chunk but the first, which the next
+  // fill reuses.
+  void Reuse() {
+    size_ = 0;
+    if (chunks_.size() > 1) chunks_.resize(1);
+  }
+
  private:
   std::vector<std::unique_ptr<T[]>> chunks_;
   size_t size_ = 0;

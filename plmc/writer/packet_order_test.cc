@@ -84,6 +84,17 @@ TEST(ChunkedArrayTest, GrowsAcrossChunksWithoutMovingValues) {
   EXPECT_EQ(array.size(), 0u);
 }
 
+TEST(ChunkedArrayTest, ReuseKeepsTheFirstChunk) {
+  ChunkedArray<uint32_t, 4> array;
+  for (uint32_t i = 0; i < 40; ++i) array.push_back(i);
+  const uint32_t* first = &array[0];
+  array.Reuse();
+  EXPECT_TRUE(array.empty());
+  for (uint32_t i = 0; i < 20; ++i) array.push_back(i + 100);
+  EXPECT_EQ(&array[0], first);
+  EXPECT_EQ(array[19], 119u);
+}
+
 TEST(RecordStoreTest, RecordsStayPutAndCostTheirSize) {
   RecordStore store;
   std::vector<uint8_t*> rooms;
@@ -100,6 +111,19 @@ TEST(RecordStoreTest, RecordsStayPutAndCostTheirSize) {
   EXPECT_EQ(store.Capacity(), 5 * RecordStore::kChunkSize);
   store.Clear();
   EXPECT_EQ(store.Capacity(), 0u);
+}
+
+TEST(RecordStoreTest, ReuseKeepsTheFirstChunkWhateverItsSize) {
+  RecordStore store;
+  store.Reuse();  // nothing held yet
+  EXPECT_EQ(store.Capacity(), 0u);
+  uint8_t* big = store.Append(2 * RecordStore::kChunkSize);
+  store.Append(10);
+  store.Reuse();
+  EXPECT_EQ(store.Capacity(), 2 * RecordStore::kChunkSize);
+  // The whole first chunk is room again, in place.
+  EXPECT_EQ(store.Append(2 * RecordStore::kChunkSize), big);
+  EXPECT_EQ(store.Capacity(), 2 * RecordStore::kChunkSize);
 }
 
 }  // namespace

@@ -150,12 +150,18 @@ void PBinaryOut::OutPacket(const POutBuffer& b) {
     return;
   }
   assert(pcount < UINT32_MAX);
-  uint8_t length[kMaxVlqBytes];
-  size_t n = EncodeVlq(payload + 1, length);
+  uint8_t length[kMaxVlqBytes] = {static_cast<uint8_t>(payload + 1)};
+  size_t n = payload + 1 < 0x80 ? 1 : EncodeVlq(payload + 1, length);
   uint8_t* room = records.Append(n + 1 + payload);
   std::memcpy(room, length, n);
   room[n] = static_cast<uint8_t>(b.GetCommand());
-  if (payload > 0) std::memcpy(room + n + 1, static_cast<const char*>(b), payload);
+  const char* bytes = b;
+  // Most records are a few bytes: copied without a library call.
+  if (payload <= 8) {
+    for (uint32_t i = 0; i < payload; ++i) room[n + 1 + i] = static_cast<uint8_t>(bytes[i]);
+  } else {
+    std::memcpy(room + n + 1, bytes, payload);
+  }
   packet.push_back(Packet{room, time, pcount++});
 }
 
@@ -166,24 +172,33 @@ void PBinaryOut::OutPackets() {
   for (size_t i = 0; i < packet.size(); ++i) {
     const Packet& p = packet[i];
     if (phase == Phase::DataBlock) {
-      uint8_t delta[kMaxVlqBytes];
-      assert(p.tick >= t && p.tick - t <= kMaxVlq);
-      Write(delta, EncodeVlq(p.tick - t, delta));
+      uint32_t d = p.tick - t;
+      uint8_t delta[kMaxVlqBytes] = {static_cast<uint8_t>(d)};
+      assert(p.tick >= t && d <= kMaxVlq);
+      Write(delta, d < 0x80 ? 1 : EncodeVlq(d, delta));
       t = p.tick;
     }
     size_t pos = 0;
     uint32_t length = 0;
-    [[maybe_unused]] VlqStatus status =
-        DecodeVlq(std::span<const uint8_t>(p.bytes, kMaxVlqBytes), pos, length);
-    assert(status == VlqStatus::Ok);
+    if (p.bytes[0] < 0x80) {
+      // A length of one byte: the common short record.
+      pos = 1;
+      length = p.bytes[0];
+    } else {
+      [[maybe_unused]] VlqStatus status =
+          DecodeVlq(std::span<const uint8_t>(p.bytes, kMaxVlqBytes), pos, length);
+      assert(status == VlqStatus::Ok);
+    }
     Write(p.bytes, pos + length);
   }
   FlushPending();
 }
 
+// Runs follow one another: the first chunks stay for the next run, which
+// then reuses memory the last one has touched instead of new pages.
 void PBinaryOut::FreePackets() {
-  packet.clear(true);
-  records.Clear();
+  packet.Reuse();
+  records.Reuse();
   pcount = 0;
 }
 
@@ -196,6 +211,13 @@ void PBinaryOut::Fail(std::string message) {
 void PBinaryOut::Write(const void* data, size_t len) {
   if (outputfailed) return;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  // Deltas and short records: copied without a library call.
+  if (len <= 16 && len <= kPendingLimit - pendingsize) {
+    uint8_t* to = pending.get() + pendingsize;
+    for (size_t i = 0; i < len; ++i) to[i] = bytes[i];
+    pendingsize += len;
+    return;
+  }
   while (len > kPendingLimit - pendingsize) {
     size_t part = kPendingLimit - pendingsize;
     std::memcpy(pending.get() + pendingsize, bytes, part);

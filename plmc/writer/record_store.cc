@@ -12,6 +12,7 @@ uint8_t* RecordStore::Append(size_t size) {
     next_ = chunks_.back().get();
     left_ = chunk;
     capacity_ += chunk;
+    if (chunks_.size() == 1) firstsize_ = chunk;
   }
   uint8_t* room = next_;
   next_ += size;
@@ -25,6 +26,14 @@ void RecordStore::Clear() {
   next_ = nullptr;
   left_ = 0;
   capacity_ = 0;
+}
+
+void RecordStore::Reuse() {
+  if (chunks_.empty()) return;
+  chunks_.resize(1);
+  next_ = chunks_[0].get();
+  left_ = firstsize_;
+  capacity_ = firstsize_;
 }
 
 }  // namespace plm

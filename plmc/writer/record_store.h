@@ -20,6 +20,9 @@ class RecordStore {
   uint8_t* Append(size_t size);
   // Releases every chunk.
   void Clear();
+  // Empties the store and releases every chunk but the first, which the
+  // next records reuse.
+  void Reuse();
   // Bytes held by the chunks (for tests and measurements).
   size_t Capacity() const { return capacity_; }
 
@@ -28,6 +31,7 @@ class RecordStore {
   uint8_t* next_ = nullptr;  // free room in the last chunk
   size_t left_ = 0;
   size_t capacity_ = 0;
+  size_t firstsize_ = 0;  // bytes of chunks_[0]
 };
 
 }  // namespace plm
