@@ -1,6 +1,6 @@
 # Wraps the CMake build. Quick start: `make run`, `make test`.
 
-PACKAGES := cmake g++ make pkg-config libgtest-dev libpng-dev libgif-dev
+PACKAGES := cmake g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev
 BUILD    := build
 ASAN     := build-asan
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)

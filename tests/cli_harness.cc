@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,10 @@ namespace {
 constexpr int kSanitizerExit = 86;
 
 // The parent's environment with a UTF-8 locale for the console text, and
-// sanitizer reports made to end the program with kSanitizerExit.
-std::vector<std::string> ChildEnvironment() {
+// sanitizer reports made to end the program with kSanitizerExit; then the
+// caller's entries, each replacing an entry of the same name.
+std::vector<std::string> ChildEnvironment(
+    const std::vector<std::string>& overrides) {
   std::vector<std::string> env;
   std::string asan = "ASAN_OPTIONS=";
   std::string ubsan = "UBSAN_OPTIONS=";
@@ -45,6 +48,11 @@ std::vector<std::string> ChildEnvironment() {
   env.push_back(asan + exit);
   env.push_back(ubsan + exit);
   env.emplace_back("LC_ALL=C.UTF-8");
+  for (const std::string& entry : overrides) {
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    env.push_back(entry);
+  }
   return env;
 }
 
@@ -59,10 +67,11 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd) {
+                     const std::filesystem::path& cwd,
+                     const std::vector<std::string>& env) {
   std::vector<std::string> argv_s{program};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<std::string> env_s = ChildEnvironment();
+  std::vector<std::string> env_s = ChildEnvironment(env);
   std::vector<char*> argv = Pointers(argv_s);
   std::vector<char*> envp = Pointers(env_s);
   std::string dir = cwd.string();

@@ -17,10 +17,12 @@ struct RunResult {
 };
 
 // Runs `program` with `args` in the folder `cwd`; standard error is
-// passed through.
+// passed through. `env` holds "NAME=value" entries that replace or add to
+// the child's environment (for example another LC_ALL).
 RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd);
+                     const std::filesystem::path& cwd,
+                     const std::vector<std::string>& env = {});
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
