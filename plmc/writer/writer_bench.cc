@@ -4,6 +4,8 @@
 // bytes to a file directly, in large pieces and in record-sized pieces.
 // Prints records per second, bytes per second and the peak memory of the
 // process (VmHWM, taken after the first run, before any plain write).
+// The first run is also reported alone: it is what a compilation, a fresh
+// process, pays, page faults of its first touch of memory included.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
   std::string plm = base + ".plm";
   std::string plain = base + ".bin";
 
-  double best = 1e9, collect = 0;
+  double best = 1e9, collect = 0, first = 0;
   long peak = 0;
   for (int run = 0; run < kRuns; ++run) {
     Clock::time_point start = Clock::now();
@@ -102,7 +104,10 @@ int main(int argc, char** argv) {
       best = total;
       collect = Seconds(collected - start);
     }
-    if (run == 0) peak = PeakKilobytes();
+    if (run == 0) {
+      peak = PeakKilobytes();
+      first = total;
+    }
   }
   long bytes = FileSize(plm.c_str());
   size_t record = static_cast<size_t>((bytes + kRecords / 2) / kRecords);
@@ -118,6 +123,8 @@ int main(int argc, char** argv) {
               bytes, static_cast<double>(bytes) / kRecords, kRuns);
   std::printf("  time              %8.1f ms (collecting %.1f, sorting and writing %.1f)\n",
               best * 1e3, collect * 1e3, (best - collect) * 1e3);
+  std::printf("  first run         %8.1f ms (a fresh process: %.2f M records/s)\n", first * 1e3,
+              kRecords / first / 1e6);
   std::printf("  records/s         %8.2f M\n", kRecords / best / 1e6);
   std::printf("  bytes written/s   %8.1f MB/s\n", bytes / best / 1e6);
   std::printf("  peak memory       %8.1f MB (VmHWM after the first run; target < 100)\n",
