@@ -7,6 +7,7 @@
 #include "bmptools/pixels.h"
 #include "bmptools/testing/bmp_builder.h"
 #include "bmptools/tools.h"
+#include "tests/cli_harness.h"
 
 namespace bmptools {
 namespace {
@@ -245,7 +246,7 @@ TEST(BitmapFileTest, BlankPictureRefusesTheSameSizes) {
 }
 
 TEST(BitmapFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
-  testing::TempDir dir;
+  plmtest::TempDir dir;
   const std::string name = dir / "keep.bmp";
   testing::WriteBytes(name, {1, 2, 3});
   BitmapFile bmp(1, 1, 8);

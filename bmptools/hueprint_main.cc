@@ -2,13 +2,12 @@
 // "SetPalette" statements for EPL scripts.
 #include <strings.h>
 
-#include <clocale>
 #include <cstdio>
 #include <fstream>
-#include <new>
 #include <string>
 
 #include "bmptools/bitmap_file.h"
+#include "bmptools/tool_main.h"
 #include "bmptools/tools.h"
 #include "common/console.h"
 
@@ -37,33 +36,20 @@ int Run(int argc, char** argv, const console::Console& con) {
     std::printf("\nCannot read a file.\n");
     return 1;
   }
-  try {
-    bmptools::BitmapFile bmp(in);
-    std::printf("\nBMP:%dx%d %lldcolors\n", bmp.biWidth, bmp.biHeight,
-                1LL << bmp.biBitCount);
-    if (bmp.biBitCount > 8) {
-      std::fputs(con.FromUtf8("フルカラーBMPは扱えません\n").c_str(), stdout);
-      return 1;
-    }
-    std::string text = number >= 0 ? bmptools::PaletteScript(bmp, number)
-                                   : bmptools::PaletteTable(bmp);
-    std::fputs(text.c_str(), stdout);
-  } catch (const bmptools::BitmapError& e) {
-    std::printf("\n%s\n", e.what());
-    return 1;
-  } catch (const std::bad_alloc&) {
-    std::printf("\nOut of memory.\n");
+  // A damaged picture (BitmapError) is reported by RunTool.
+  bmptools::BitmapFile bmp(in);
+  std::printf("\nBMP:%dx%d %lldcolors\n", bmp.biWidth, bmp.biHeight,
+              1LL << bmp.biBitCount);
+  if (bmp.biBitCount > 8) {
+    std::fputs(con.FromUtf8("フルカラーBMPは扱えません\n").c_str(), stdout);
     return 1;
   }
+  std::string text = number >= 0 ? bmptools::PaletteScript(bmp, number)
+                                 : bmptools::PaletteTable(bmp);
+  std::fputs(text.c_str(), stdout);
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  console::Console con(console::DetectCodeset());
-  int status = Run(argc, argv, con);
-  if (std::fflush(stdout) != 0) status = 1;
-  return status;
-}
+int main(int argc, char** argv) { return bmptools::RunTool(argc, argv, Run); }

@@ -5,12 +5,13 @@
 
 #include "bmptools/bitmap_file.h"
 #include "bmptools/testing/bmp_builder.h"
+#include "tests/cli_harness.h"
 
 namespace bmptools {
 namespace {
 
 using testing::BmpSpec;
-using testing::RunResult;
+using plmtest::RunResult;
 
 const std::string kBanner =
     "\nHUEPRINT version 1.3 [30-Mar-1998]\nPalette lister for BMP pictures\n\n";
@@ -20,7 +21,7 @@ const std::string kHeading =
 class HueprintTest : public ::testing::Test {
  protected:
   RunResult Hueprint(const std::vector<std::string>& args) {
-    RunResult r = testing::Run(HUEPRINT_PATH, args, dir.path());
+    RunResult r = plmtest::RunProgram(HUEPRINT_PATH, args, dir.path(), {"LC_ALL=C"});
     // Nothing goes to standard error; a sanitizer report would.
     EXPECT_EQ(r.err, "");
     return r;
@@ -28,7 +29,7 @@ class HueprintTest : public ::testing::Test {
   void Fixture(const std::string& name, const BmpSpec& spec) {
     testing::WriteBytes(dir / name, testing::BuildBmp(spec));
   }
-  testing::TempDir dir;
+  plmtest::TempDir dir;
 };
 
 BmpSpec TwoColours() {

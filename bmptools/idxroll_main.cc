@@ -1,12 +1,11 @@
 // idxroll: shifts every palette index of a palette BMP by a fixed amount,
 // modulo 256, and writes the result as an uncompressed 8-bit BMP.
-#include <clocale>
 #include <cstdio>
 #include <fstream>
-#include <new>
 #include <string>
 
 #include "bmptools/bitmap_file.h"
+#include "bmptools/tool_main.h"
 #include "bmptools/tools.h"
 #include "common/console.h"
 
@@ -30,36 +29,23 @@ int Run(int argc, char** argv, const console::Console& con) {
     std::printf("\nCannot read a file.\n");
     return 1;
   }
-  try {
-    bmptools::BitmapFile bmp(in);
-    in.close();
-    std::printf("\nBMP:%dx%d %lldcolors\n", bmp.biWidth, bmp.biHeight,
-                1LL << bmp.biBitCount);
-    if (bmp.biBitCount > 8) {
-      std::fputs(con.FromUtf8("\nフルカラーＢＭＰは扱えません").c_str(), stdout);
-      return 1;
-    }
-    if (bmp.biBitCount != 1 && bmp.biBitCount != 4 && bmp.biBitCount != 8) {
-      std::printf("\nCannot convert a %d-bit BMP.\n", bmp.biBitCount);
-      return 1;
-    }
-    bmptools::ShiftIndices(bmp, shift).Write(output);
-  } catch (const bmptools::BitmapError& e) {
-    std::printf("\n%s\n", e.what());
-    return 1;
-  } catch (const std::bad_alloc&) {
-    std::printf("\nOut of memory.\n");
+  // A damaged picture (BitmapError) is reported by RunTool.
+  bmptools::BitmapFile bmp(in);
+  in.close();
+  std::printf("\nBMP:%dx%d %lldcolors\n", bmp.biWidth, bmp.biHeight,
+              1LL << bmp.biBitCount);
+  if (bmp.biBitCount > 8) {
+    std::fputs(con.FromUtf8("\nフルカラーＢＭＰは扱えません").c_str(), stdout);
     return 1;
   }
+  if (bmp.biBitCount != 1 && bmp.biBitCount != 4 && bmp.biBitCount != 8) {
+    std::printf("\nCannot convert a %d-bit BMP.\n", bmp.biBitCount);
+    return 1;
+  }
+  bmptools::ShiftIndices(bmp, shift).Write(output);
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  console::Console con(console::DetectCodeset());
-  int status = Run(argc, argv, con);
-  if (std::fflush(stdout) != 0) status = 1;
-  return status;
-}
+int main(int argc, char** argv) { return bmptools::RunTool(argc, argv, Run); }

@@ -6,12 +6,13 @@
 
 #include "bmptools/bitmap_file.h"
 #include "bmptools/testing/bmp_builder.h"
+#include "tests/cli_harness.h"
 
 namespace bmptools {
 namespace {
 
 using testing::BmpSpec;
-using testing::RunResult;
+using plmtest::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string kBanner =
@@ -23,7 +24,7 @@ const std::string kUsage =
 class IdxrollTest : public ::testing::Test {
  protected:
   RunResult Idxroll(const std::vector<std::string>& args) {
-    RunResult r = testing::Run(IDXROLL_PATH, args, dir.path());
+    RunResult r = plmtest::RunProgram(IDXROLL_PATH, args, dir.path(), {"LC_ALL=C"});
     // Nothing goes to standard error; a sanitizer report would.
     EXPECT_EQ(r.err, "");
     return r;
@@ -36,7 +37,7 @@ class IdxrollTest : public ::testing::Test {
         [&] { Bytes b = testing::ReadBytes(dir / name); return std::string(b.begin(), b.end()); }()));
     return BitmapFile(in);
   }
-  testing::TempDir dir;
+  plmtest::TempDir dir;
 };
 
 BmpSpec Sixteen() {

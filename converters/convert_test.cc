@@ -6,12 +6,13 @@
 #include "bmptools/testing/bmp_builder.h"
 #include "converters/png_picture.h"
 #include "converters/testing/picture_files.h"
+#include "tests/cli_harness.h"
 
 namespace converters {
 namespace {
 
 using bmptools::testing::BmpSpec;
-using bmptools::testing::RunResult;
+using plmtest::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 using Rows = std::vector<Bytes>;
 
@@ -99,10 +100,10 @@ std::vector<Rgb> AsRgb(const std::vector<std::uint32_t>& palette) {
 class ConvertTest : public ::testing::Test {
  protected:
   RunResult Bmp2png(const std::string& name) {
-    return bmptools::testing::Run(BMP2PNG_PATH, {name}, dir.path());
+    return plmtest::RunProgram(BMP2PNG_PATH, {name}, dir.path(), {"LC_ALL=C"});
   }
   RunResult Gif2png(const std::string& name) {
-    return bmptools::testing::Run(GIF2PNG_PATH, {name}, dir.path());
+    return plmtest::RunProgram(GIF2PNG_PATH, {name}, dir.path(), {"LC_ALL=C"});
   }
   void ExpectRefused(const RunResult& r, const std::string& program,
                      const std::string& name, const std::string& why) {
@@ -110,7 +111,7 @@ class ConvertTest : public ::testing::Test {
     EXPECT_EQ(r.out, "") << why;
     EXPECT_EQ(r.err, program + ": " + name + ": " + why + "\n");
   }
-  bmptools::testing::TempDir dir;
+  plmtest::TempDir dir;
 };
 
 struct IndexedCase {
@@ -352,7 +353,7 @@ TEST_F(ConvertTest, RefusesToOverwriteTheInputAndMissingFiles) {
                 "Cannot read the file: No such file or directory.");
   ExpectRefused(Gif2png("gone.gif"), "gif2png", "gone.gif",
                 "Not a readable GIF file: Failed to open given file.");
-  RunResult usage = bmptools::testing::Run(BMP2PNG_PATH, {}, dir.path());
+  RunResult usage = plmtest::RunProgram(BMP2PNG_PATH, {}, dir.path(), {"LC_ALL=C"});
   EXPECT_EQ(usage.status, 1);
   EXPECT_EQ(usage.err, "usage: bmp2png <picture file>\n");
   EXPECT_EQ(dir.List(), std::vector<std::string>{"pic.png"});

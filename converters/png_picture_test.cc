@@ -4,6 +4,7 @@
 
 #include "bmptools/testing/bmp_builder.h"
 #include "converters/testing/picture_files.h"
+#include "tests/cli_harness.h"
 
 namespace converters {
 namespace {
@@ -24,7 +25,7 @@ TEST(PngNameTest, ReplacesTheExtensionOfTheLastPart) {
 TEST(WritePngTest, IndexedDepthFollowsThePaletteSize) {
   struct Case { std::size_t entries; int depth; };
   const Case cases[] = {{2, 1}, {4, 2}, {16, 4}, {17, 8}, {256, 8}};
-  bmptools::testing::TempDir dir;
+  plmtest::TempDir dir;
   for (const Case& c : cases) {
     PngPicture pic;
     pic.width = 3;
@@ -45,7 +46,7 @@ TEST(WritePngTest, IndexedDepthFollowsThePaletteSize) {
 }
 
 TEST(WritePngTest, PaletteGrowsToCoverEveryIndexAndTheTransparentOne) {
-  bmptools::testing::TempDir dir;
+  plmtest::TempDir dir;
   PngPicture pic;
   pic.width = 2;
   pic.palette = {{10, 20, 30}, {40, 50, 60}};
@@ -63,7 +64,7 @@ TEST(WritePngTest, PaletteGrowsToCoverEveryIndexAndTheTransparentOne) {
 }
 
 TEST(WritePngTest, TruecolourRowsStayInOrder) {
-  bmptools::testing::TempDir dir;
+  plmtest::TempDir dir;
   PngPicture pic;
   pic.indexed = false;
   pic.width = 2;
@@ -78,7 +79,7 @@ TEST(WritePngTest, TruecolourRowsStayInOrder) {
 }
 
 TEST(WritePngTest, FailureLeavesNothingBehind) {
-  bmptools::testing::TempDir dir;
+  plmtest::TempDir dir;
   PngPicture pic;
   pic.width = 1;
   pic.height = 1;

@@ -1,11 +1,13 @@
 #include "tests/cli_harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,10 +19,6 @@ extern char** environ;
 namespace plmtest {
 
 namespace {
-
-// Exit status of a program stopped by a sanitizer, distinct from every
-// status the programs give themselves.
-constexpr int kSanitizerExit = 86;
 
 // The parent's environment with a UTF-8 locale for the console text, and
 // sanitizer reports made to end the program with kSanitizerExit; then the
@@ -76,36 +74,64 @@ RunResult RunProgram(const std::string& program,
   std::vector<char*> envp = Pointers(env_s);
   std::string dir = cwd.string();
 
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  if (pipe(err) != 0) {
+    close(out[0]);
+    close(out[1]);
+    throw std::runtime_error("pipe failed");
+  }
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
-    close(fds[0]);
-    if (dup2(fds[1], STDOUT_FILENO) < 0) _exit(126);
-    close(fds[1]);
+    close(out[0]);
+    close(err[0]);
+    if (dup2(out[1], STDOUT_FILENO) < 0 || dup2(err[1], STDERR_FILENO) < 0) _exit(126);
+    close(out[1]);
+    close(err[1]);
     if (chdir(dir.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  close(fds[1]);
+  close(out[1]);
+  close(err[1]);
   RunResult r;
+  // Both pipes are drained together, so that a child that fills one while
+  // the other is being waited on cannot block.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&r.out, &r.err};
+  int open_pipes = 2;
   char buf[4096];
-  for (;;) {
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n > 0) {
-      r.out.append(buf, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
+  while (open_pipes > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
       break;
     }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
   }
-  close(fds[0]);
+  for (const pollfd& p : fds) {
+    if (p.fd >= 0) close(p.fd);
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.status = 128 + WTERMSIG(status);
+  if (r.status == kSanitizerExit) {
+    std::fwrite(r.err.data(), 1, r.err.size(), stderr);
+  }
   return r;
 }
 
@@ -134,6 +160,15 @@ std::string TempDir::Read(const std::string& name) const {
 
 bool TempDir::Exists(const std::string& name) const {
   return std::filesystem::exists(path_ / name);
+}
+
+std::vector<std::string> TempDir::List() const {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(path_)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace plmtest

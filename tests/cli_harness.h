@@ -1,7 +1,7 @@
 // Runs the built programs for command-line tests: a temporary folder per
-// test holds the scripts, MIDI files and outputs; a program runs there
-// without a shell, with a UTF-8 locale, and its standard output and exit
-// status are captured.
+// test holds the inputs and outputs; a program runs there without a shell,
+// with a UTF-8 locale unless the caller chooses another, and its standard
+// output, standard error and exit status are captured.
 #pragma once
 
 #include <filesystem>
@@ -11,14 +11,21 @@
 
 namespace plmtest {
 
+// Exit status of a program stopped by a sanitizer, distinct from every
+// status the programs give themselves.
+inline constexpr int kSanitizerExit = 86;
+
 struct RunResult {
   std::string out;  // standard output
+  std::string err;  // standard error
   int status = -1;  // exit status; 128 + signal number when killed
 };
 
-// Runs `program` with `args` in the folder `cwd`; standard error is
-// passed through. `env` holds "NAME=value" entries that replace or add to
-// the child's environment (for example another LC_ALL).
+// Runs `program` with `args` in the folder `cwd`. `env` holds "NAME=value"
+// entries that replace or add to the child's environment (for example
+// another LC_ALL). A sanitizer report ends the program with
+// kSanitizerExit and is also copied to this process's
+// standard error so that it shows in the test log.
 RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const std::filesystem::path& cwd,
@@ -34,10 +41,13 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
   // Writes `bytes` to `name` (relative to the folder), creating folders.
   void Write(const std::string& name, std::string_view bytes) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
+  // Names of the entries in the folder, sorted.
+  std::vector<std::string> List() const;
 
  private:
   std::filesystem::path path_;

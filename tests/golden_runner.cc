@@ -167,6 +167,13 @@ bool Check(const fs::path& expected, const std::string& actual, bool update) {
   return false;
 }
 
+// Shows what a program wrote to standard error in the test log, as it
+// would appear had it run there (the harness has already shown a
+// sanitizer report).
+void ShowErrors(const plmtest::RunResult& r) {
+  if (r.status != plmtest::kSanitizerExit) std::fputs(r.err.c_str(), stderr);
+}
+
 bool UpdateRequested() {
   const char* v = std::getenv("GOLDEN_UPDATE");
   return v != nullptr && *v != '\0' && std::string(v) != "0";
@@ -186,11 +193,13 @@ int Run(const std::string& plmc, const std::string& plmdump, const fs::path& scr
   std::vector<std::string> args{name};
   args.insert(args.end(), setup.args.begin(), setup.args.end());
   plmtest::RunResult compiled = plmtest::RunProgram(plmc, args, dir.path());
+  ShowErrors(compiled);
   std::string out = compiled.out + "\n-- exit status " + std::to_string(compiled.status) + "\n";
 
   std::string listing = "(no output file)\n";
   if (dir.Exists(name + ".plm")) {
     plmtest::RunResult dumped = plmtest::RunProgram(plmdump, {name + ".plm"}, dir.path());
+    ShowErrors(dumped);
     listing = dumped.out;
     if (dumped.status != 0) listing += "-- plmdump exit status " + std::to_string(dumped.status) + "\n";
   }

@@ -1,19 +1,10 @@
 #include "bmptools/testing/bmp_builder.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace bmptools::testing {
 
@@ -104,77 +95,6 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 
 bool FileExists(const std::string& path) {
   return std::filesystem::exists(path);
-}
-
-TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "bmptools-test-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::vector<std::string> TempDir::List() const {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(path_)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const std::string& locale) {
-  TempDir capture;
-  const std::string outpath = capture / "out";
-  const std::string errpath = capture / "err";
-
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) {
-      env.emplace_back(*e);
-    }
-  }
-  env.push_back("LC_ALL=" + locale);
-  std::vector<char*> envp;
-  for (std::string& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argstore{program};
-  argstore.insert(argstore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argstore) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(cwd.c_str()) != 0) {
-      _exit(127);
-    }
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  RunResult result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  auto text = [](const std::string& p) {
-    std::vector<std::uint8_t> b = ReadBytes(p);
-    return std::string(b.begin(), b.end());
-  };
-  result.out = text(outpath);
-  result.err = text(errpath);
-  return result;
 }
 
 }  // namespace bmptools::testing

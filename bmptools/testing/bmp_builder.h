@@ -45,31 +45,4 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 bool FileExists(const std::string& path);
 
-// A fresh directory, removed with its contents when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  // Names of the entries in the directory, sorted.
-  std::vector<std::string> List() const;
-
- private:
-  std::string path_;
-};
-
-struct RunResult {
-  int status = -1;  // exit status, or -1 when the program did not exit
-  std::string out;
-  std::string err;
-};
-
-// Runs `program` with `args` (no shell) in directory `cwd` with LC_ALL set to
-// `locale`, and collects its standard output and error.
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const std::string& locale = "C");
-
 }  // namespace bmptools::testing

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,21 +10,15 @@
 #include <string_view>
 
 #include "plmc/source/source.h"
+#include "tests/cli_harness.h"
 
 class ScratchDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = std::filesystem::current_path();
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "plmc_source_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir_.path());
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::current_path(old_); }
 
   // Writes `bytes` exactly as given to the file `name`.
   static void Write(const std::string& name, std::string_view bytes) {
@@ -48,5 +41,5 @@ class ScratchDirTest : public ::testing::Test {
 
  private:
   std::filesystem::path old_;
-  std::filesystem::path dir_;
+  plmtest::TempDir dir_;
 };

@@ -1,0 +1,34 @@
+#include "bmptools/tool_main.h"
+
+#include <clocale>
+#include <cstdio>
+#include <new>
+
+#include "bmptools/bitmap_file.h"
+
+namespace bmptools {
+
+namespace {
+
+int RunCaught(int argc, char** argv, ToolRun run, const console::Console& con) {
+  try {
+    return run(argc, argv, con);
+  } catch (const BitmapError& e) {
+    std::printf("\n%s\n", e.what());
+  } catch (const std::bad_alloc&) {
+    std::printf("\nOut of memory.\n");
+  }
+  return 1;
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv, ToolRun run) {
+  std::setlocale(LC_ALL, "");
+  console::Console con(console::DetectCodeset());
+  int status = RunCaught(argc, argv, run, con);
+  if (std::fflush(stdout) != 0) status = 1;
+  return status;
+}
+
+}  // namespace bmptools
