@@ -6,42 +6,22 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "plmc/writer/pwrdout.h"
+#include "tests/cli_harness.h"
 
 namespace {
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Unique per process: ctest runs the cases of this file in parallel.
 std::string TempName(const std::string& leaf) {
   return ::testing::TempDir() + "plmdump_cli_" + std::to_string(getpid()) + "_" + leaf;
 }
 
-Result RunPlmdump(const std::string& args) {
-  std::string out = TempName("stdout.txt");
-  std::string err = TempName("stderr.txt");
-  std::string command = std::string(PLMDUMP_PATH) + " " + args + " >" + out + " 2>" + err;
-  int raw = std::system(command.c_str());
-  Result run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  return run;
+// Runs the built plmdump (no shell) with `args`.
+plmtest::RunResult RunPlmdump(const std::vector<std::string>& args) {
+  return plmtest::RunProgram(PLMDUMP_PATH, args, ::testing::TempDir());
 }
 
 std::string WriteFile(const std::string& leaf, const std::vector<uint8_t>& bytes) {
@@ -66,7 +46,7 @@ TEST(PlmdumpCliTest, ListsTheWorkedExample) {
     w.FreePalette(0);
     ASSERT_TRUE(w.Close()) << w.error();
   }
-  Result run = RunPlmdump(name);
+  plmtest::RunResult run = RunPlmdump({name});
   std::remove(name.c_str());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
@@ -113,7 +93,7 @@ const BadCase kBadFiles[] = {
 TEST(PlmdumpCliTest, BadFilesGiveOneLineAndExitOne) {
   for (const BadCase& c : kBadFiles) {
     std::string name = WriteFile(c.leaf, c.bytes);
-    Result run = RunPlmdump(name);
+    plmtest::RunResult run = RunPlmdump({name});
     std::remove(name.c_str());
     EXPECT_EQ(run.status, 1) << c.leaf;
     EXPECT_EQ(run.err, "plmdump: " + name + ": " + c.message + "\n") << c.leaf;
@@ -121,20 +101,21 @@ TEST(PlmdumpCliTest, BadFilesGiveOneLineAndExitOne) {
 }
 
 TEST(PlmdumpCliTest, MissingFileAndBadUsage) {
-  Result missing = RunPlmdump(TempName("does-not-exist.plm"));
+  plmtest::RunResult missing = RunPlmdump({TempName("does-not-exist.plm")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "plmdump: " + TempName("does-not-exist.plm") +
                              ": cannot open: No such file or directory\n");
-  Result directory = RunPlmdump(::testing::TempDir());
+  plmtest::RunResult directory = RunPlmdump({::testing::TempDir()});
   EXPECT_EQ(directory.status, 1);
   EXPECT_NE(directory.err.find("cannot read"), std::string::npos) << directory.err;
-  Result usage = RunPlmdump("");
+  plmtest::RunResult usage = RunPlmdump({});
   EXPECT_EQ(usage.status, 1);
   EXPECT_EQ(usage.err, "usage: plmdump FILE\n");
 }
 
 TEST(PlmdumpCliTest, FullOutputIsAFailure) {
   std::string name = WriteFile("small.plm", WithPrologue({0x01, 0x00, 0x00, 0x01, 0x00}));
+  // Standard output on a full device: the shell sets up the redirection.
   std::string command = std::string(PLMDUMP_PATH) + " " + name + " >/dev/full 2>/dev/null";
   int raw = std::system(command.c_str());
   std::remove(name.c_str());
