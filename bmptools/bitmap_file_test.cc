@@ -12,7 +12,7 @@
 namespace bmptools {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::BuildBmp;
 
 std::uint32_t Le32(const std::string& b, std::size_t at) {
@@ -58,13 +58,13 @@ TEST(BitmapFileTest, BlankPictureWritesHeadersPaletteAndZeroRows) {
 }
 
 TEST(BitmapFileTest, ReadsHeadersPaletteAndRows) {
-  BmpSpec spec;
-  spec.bits = 4;
-  spec.width = 3;
-  spec.height = 2;
-  spec.palette = testing::DistinctPalette(16);
-  spec.pixels = {0x12, 0x30, 0, 0, 0xFE, 0xD0, 0, 0};
-  BitmapFile bmp = Parse(BuildBmp(spec));
+  BmpLayout layout;
+  layout.bits = 4;
+  layout.width = 3;
+  layout.height = 2;
+  layout.palette = testing::DistinctPalette(16);
+  layout.pixels = {0x12, 0x30, 0, 0, 0xFE, 0xD0, 0, 0};
+  BitmapFile bmp = Parse(BuildBmp(layout));
   EXPECT_EQ(bmp.biWidth, 3);
   EXPECT_EQ(bmp.biHeight, 2);
   EXPECT_EQ(bmp.colors, 16);
@@ -74,47 +74,47 @@ TEST(BitmapFileTest, ReadsHeadersPaletteAndRows) {
   EXPECT_EQ(bmp.palette[5 * 4 + 0], 35);
   EXPECT_EQ(bmp.palette[5 * 4 + 1], 250);
   EXPECT_EQ(bmp.palette[5 * 4 + 2], 5);
-  EXPECT_EQ(bmp.image, spec.pixels);
+  EXPECT_EQ(bmp.image, layout.pixels);
 }
 
 TEST(BitmapFileTest, ShortColourTableLeavesTheOtherEntriesBlack) {
-  BmpSpec spec;
-  spec.bits = 4;
-  spec.width = 8;
-  spec.clrused = 2;
-  spec.palette = {0x112233, 0x445566};
-  spec.pixels = {0x01, 0x10, 0x01, 0x10};
-  BitmapFile bmp = Parse(BuildBmp(spec));
+  BmpLayout layout;
+  layout.bits = 4;
+  layout.width = 8;
+  layout.clrused = 2;
+  layout.palette = {0x112233, 0x445566};
+  layout.pixels = {0x01, 0x10, 0x01, 0x10};
+  BitmapFile bmp = Parse(BuildBmp(layout));
   ASSERT_EQ(bmp.colors, 16);
   EXPECT_EQ(bmp.palette[4 * 1 + 2], 0x44);
   EXPECT_EQ(std::vector<std::uint8_t>(bmp.palette.begin() + 8, bmp.palette.end()),
             std::vector<std::uint8_t>(14 * 4, 0));
-  EXPECT_EQ(bmp.image, spec.pixels);
+  EXPECT_EQ(bmp.image, layout.pixels);
 }
 
 TEST(BitmapFileTest, PaletteFollowsALongInfoHeader) {
   for (std::uint32_t infosize : {40u, 108u, 124u}) {
-    BmpSpec spec;
-    spec.bits = 1;
-    spec.width = 1;
-    spec.infosize = infosize;
-    spec.palette = {0xA0B0C0, 0x010203};
-    spec.pixels = {0x80, 0, 0, 0};
-    BitmapFile bmp = Parse(BuildBmp(spec));
+    BmpLayout layout;
+    layout.bits = 1;
+    layout.width = 1;
+    layout.infosize = infosize;
+    layout.palette = {0xA0B0C0, 0x010203};
+    layout.pixels = {0x80, 0, 0, 0};
+    BitmapFile bmp = Parse(BuildBmp(layout));
     EXPECT_EQ(bmp.biSize, infosize);
     EXPECT_EQ(bmp.palette, (std::vector<std::uint8_t>{0xC0, 0xB0, 0xA0, 0, 3, 2, 1, 0}))
         << infosize;
-    EXPECT_EQ(bmp.image, spec.pixels);
+    EXPECT_EQ(bmp.image, layout.pixels);
   }
 }
 
 TEST(BitmapFileTest, WritingAlwaysDescribesAFortyByteInfoHeader) {
-  BmpSpec spec;
-  spec.bits = 1;
-  spec.infosize = 124;
-  spec.palette = {0xFFFFFF, 0};
-  spec.pixels = {0, 0, 0, 0};
-  BitmapFile bmp = Parse(BuildBmp(spec));
+  BmpLayout layout;
+  layout.bits = 1;
+  layout.infosize = 124;
+  layout.palette = {0xFFFFFF, 0};
+  layout.pixels = {0, 0, 0, 0};
+  BitmapFile bmp = Parse(BuildBmp(layout));
   std::string written = Bytes(bmp);
   BitmapFile again = Parse(std::vector<std::uint8_t>(written.begin(), written.end()));
   EXPECT_EQ(again.biSize, 40u);
@@ -122,15 +122,15 @@ TEST(BitmapFileTest, WritingAlwaysDescribesAFortyByteInfoHeader) {
 }
 
 TEST(BitmapFileTest, TopDownRowsKeepTheirSign) {
-  BmpSpec spec;
-  spec.width = 2;
-  spec.height = -3;
-  spec.palette = testing::DistinctPalette(256);
-  spec.pixels = {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0, 0};
-  BitmapFile bmp = Parse(BuildBmp(spec));
+  BmpLayout layout;
+  layout.width = 2;
+  layout.height = -3;
+  layout.palette = testing::DistinctPalette(256);
+  layout.pixels = {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0, 0};
+  BitmapFile bmp = Parse(BuildBmp(layout));
   EXPECT_EQ(bmp.Rows(), 3);
   EXPECT_TRUE(bmp.TopDown());
-  EXPECT_EQ(bmp.image, spec.pixels);
+  EXPECT_EQ(bmp.image, layout.pixels);
   std::string b = Bytes(bmp);
   EXPECT_EQ(static_cast<std::int32_t>(Le32(b, 22)), -3);
 
@@ -139,95 +139,95 @@ TEST(BitmapFileTest, TopDownRowsKeepTheirSign) {
 }
 
 TEST(BitmapFileTest, MissingPixelBytesStayZero) {
-  BmpSpec spec;
-  spec.width = 4;
-  spec.height = 2;
-  spec.palette = testing::DistinctPalette(256);
-  spec.pixels = {9, 9, 9, 9, 7};
-  BitmapFile truncated = Parse(BuildBmp(spec));
+  BmpLayout layout;
+  layout.width = 4;
+  layout.height = 2;
+  layout.palette = testing::DistinctPalette(256);
+  layout.pixels = {9, 9, 9, 9, 7};
+  BitmapFile truncated = Parse(BuildBmp(layout));
   EXPECT_FALSE(truncated.imagecomplete);
   EXPECT_EQ(truncated.image, (std::vector<std::uint8_t>{9, 9, 9, 9, 7, 0, 0, 0}));
 
-  spec.offbits = 0x7FFFFFF0;  // far past the end of the file
-  BitmapFile beyond = Parse(BuildBmp(spec));
+  layout.offbits = 0x7FFFFFF0;  // far past the end of the file
+  BitmapFile beyond = Parse(BuildBmp(layout));
   EXPECT_FALSE(beyond.imagecomplete);
   EXPECT_EQ(beyond.image, std::vector<std::uint8_t>(8, 0));
 }
 
 TEST(BitmapFileTest, CompressedStreamIsHeldAsStored) {
-  BmpSpec spec;
-  spec.width = 4;
-  spec.height = 1;
-  spec.compression = kRle8;
-  spec.palette = testing::DistinctPalette(256);
-  spec.pixels = {4, 7, 0, 1, 0xEE, 0xEE};
-  BitmapFile whole = Parse(BuildBmp(spec));
-  EXPECT_EQ(whole.image, spec.pixels);
+  BmpLayout layout;
+  layout.width = 4;
+  layout.height = 1;
+  layout.compression = kRle8;
+  layout.palette = testing::DistinctPalette(256);
+  layout.pixels = {4, 7, 0, 1, 0xEE, 0xEE};
+  BitmapFile whole = Parse(BuildBmp(layout));
+  EXPECT_EQ(whole.image, layout.pixels);
   EXPECT_EQ(whole.imagesize, 6);
 
-  spec.sizeimage = 4;
-  BitmapFile limited = Parse(BuildBmp(spec));
+  layout.sizeimage = 4;
+  BitmapFile limited = Parse(BuildBmp(layout));
   EXPECT_EQ(limited.image, (std::vector<std::uint8_t>{4, 7, 0, 1}));
   EXPECT_TRUE(limited.imagecomplete);
 
-  spec.sizeimage = 1000000000;  // claims far more than the file holds
-  BitmapFile claimed = Parse(BuildBmp(spec));
-  EXPECT_EQ(claimed.image, spec.pixels);
+  layout.sizeimage = 1000000000;  // claims far more than the file holds
+  BitmapFile claimed = Parse(BuildBmp(layout));
+  EXPECT_EQ(claimed.image, layout.pixels);
   EXPECT_FALSE(claimed.imagecomplete);
 }
 
 TEST(BitmapFileTest, BitFieldMasksFollowTheFirstFortyBytes) {
-  BmpSpec spec;
-  spec.bits = 32;
-  spec.compression = kBitFields;
-  spec.beforepalette = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
-  spec.pixels = {1, 2, 3, 4};
-  BitmapFile bmp = Parse(BuildBmp(spec));
+  BmpLayout layout;
+  layout.bits = 32;
+  layout.compression = kBitFields;
+  layout.beforepalette = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+  layout.pixels = {1, 2, 3, 4};
+  BitmapFile bmp = Parse(BuildBmp(layout));
   EXPECT_EQ(bmp.masks, (std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF}));
   EXPECT_EQ(bmp.colors, 0);
-  EXPECT_EQ(bmp.image, spec.pixels);
+  EXPECT_EQ(bmp.image, layout.pixels);
 }
 
 struct Refusal {
   const char* what;
-  BmpSpec spec;
+  BmpLayout layout;
   std::size_t keep;  // bytes of the built file kept; 0 keeps all
   const char* message;
 };
 
-BmpSpec With(void (*edit)(BmpSpec&)) {
-  BmpSpec spec;
-  spec.palette = testing::DistinctPalette(256);
-  spec.pixels = {0, 0, 0, 0};
-  edit(spec);
-  return spec;
+BmpLayout With(void (*edit)(BmpLayout&)) {
+  BmpLayout layout;
+  layout.palette = testing::DistinctPalette(256);
+  layout.pixels = {0, 0, 0, 0};
+  edit(layout);
+  return layout;
 }
 
 TEST(BitmapFileTest, RefusesWhatItCannotHold) {
   const Refusal cases[] = {
-      {"one byte", With([](BmpSpec&) {}), 1, "Not a BMP file: shorter than its headers."},
-      {"one byte short", With([](BmpSpec&) {}), 53,
+      {"one byte", With([](BmpLayout&) {}), 1, "Not a BMP file: shorter than its headers."},
+      {"one byte short", With([](BmpLayout&) {}), 53,
        "Not a BMP file: shorter than its headers."},
-      {"signature", With([](BmpSpec& s) { s.signature = "PK"; }), 0,
+      {"signature", With([](BmpLayout& s) { s.signature = "PK"; }), 0,
        "Not a BMP file: no \"BM\" signature."},
-      {"core header", With([](BmpSpec& s) { s.infosize = 12; }), 0,
+      {"core header", With([](BmpLayout& s) { s.infosize = 12; }), 0,
        "Unsupported BMP info header of 12 bytes."},
-      {"bit count 3", With([](BmpSpec& s) { s.bits = 3; }), 0, "Unsupported bit count: 3."},
-      {"bit count 0", With([](BmpSpec& s) { s.bits = 0; }), 0, "Unsupported bit count: 0."},
-      {"bit count 64", With([](BmpSpec& s) { s.bits = 64; }), 0,
+      {"bit count 3", With([](BmpLayout& s) { s.bits = 3; }), 0, "Unsupported bit count: 3."},
+      {"bit count 0", With([](BmpLayout& s) { s.bits = 0; }), 0, "Unsupported bit count: 0."},
+      {"bit count 64", With([](BmpLayout& s) { s.bits = 64; }), 0,
        "Unsupported bit count: 64."},
-      {"width 0", With([](BmpSpec& s) { s.width = 0; }), 0, "Invalid width: 0."},
-      {"negative width", With([](BmpSpec& s) { s.width = -5; }), 0, "Invalid width: -5."},
-      {"height 0", With([](BmpSpec& s) { s.height = 0; }), 0, "Invalid height: 0."},
-      {"over 1 GiB", With([](BmpSpec& s) { s.width = 32768; s.height = 32769; }), 0,
+      {"width 0", With([](BmpLayout& s) { s.width = 0; }), 0, "Invalid width: 0."},
+      {"negative width", With([](BmpLayout& s) { s.width = -5; }), 0, "Invalid width: -5."},
+      {"height 0", With([](BmpLayout& s) { s.height = 0; }), 0, "Invalid height: 0."},
+      {"over 1 GiB", With([](BmpLayout& s) { s.width = 32768; s.height = 32769; }), 0,
        "Picture too large: 32768x32769 pixels."},
-      {"huge top-down", With([](BmpSpec& s) { s.width = 0x7FFFFFFF; s.height = INT32_MIN; s.bits = 32; }),
+      {"huge top-down", With([](BmpLayout& s) { s.width = 0x7FFFFFFF; s.height = INT32_MIN; s.bits = 32; }),
        0, "Picture too large: 2147483647x-2147483648 pixels."},
-      {"huge width", With([](BmpSpec& s) { s.width = 0x7FFFFFFF; }), 0,
+      {"huge width", With([](BmpLayout& s) { s.width = 0x7FFFFFFF; }), 0,
        "Picture too large: 2147483647x1 pixels."},
   };
   for (const Refusal& c : cases) {
-    std::vector<std::uint8_t> bytes = BuildBmp(c.spec);
+    std::vector<std::uint8_t> bytes = BuildBmp(c.layout);
     if (c.keep != 0) bytes.resize(c.keep);
     try {
       Parse(bytes);
@@ -264,13 +264,13 @@ TEST(BitmapFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
 // the file can be cut to: reading either refuses in order or gives a
 // picture that the tools can decode and list.
 TEST(BitmapFileTest, DamagedHeadersNeverBreakReading) {
-  BmpSpec spec;
-  spec.bits = 4;
-  spec.width = 5;
-  spec.height = 3;
-  spec.palette = testing::DistinctPalette(16);
-  spec.pixels = testing::PackRows({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {0, 0, 0, 0, 0}}, 4);
-  const std::vector<std::uint8_t> good = BuildBmp(spec);
+  BmpLayout layout;
+  layout.bits = 4;
+  layout.width = 5;
+  layout.height = 3;
+  layout.palette = testing::DistinctPalette(16);
+  layout.pixels = testing::PackRows({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {0, 0, 0, 0, 0}}, 4);
+  const std::vector<std::uint8_t> good = BuildBmp(layout);
   std::vector<std::vector<std::uint8_t>> inputs;
   for (std::size_t at = 0; at < 54; ++at) {
     for (std::uint8_t value : {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFF}) {

@@ -10,7 +10,7 @@
 namespace bmptools {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using plmtest::RunResult;
 
 const std::string kBanner =
@@ -26,29 +26,29 @@ class HueprintTest : public ::testing::Test {
     EXPECT_EQ(r.err, "");
     return r;
   }
-  void Fixture(const std::string& name, const BmpSpec& spec) {
-    testing::WriteBytes(dir / name, testing::BuildBmp(spec));
+  void Fixture(const std::string& name, const BmpLayout& layout) {
+    testing::WriteBytes(dir / name, testing::BuildBmp(layout));
   }
   plmtest::TempDir dir;
 };
 
-BmpSpec TwoColours() {
-  BmpSpec spec;
-  spec.bits = 1;
-  spec.width = 5;
-  spec.height = 3;
-  spec.palette = {0x12AB34, 0xFFFFFF};
-  spec.pixels.assign(12, 0);
-  return spec;
+BmpLayout TwoColours() {
+  BmpLayout layout;
+  layout.bits = 1;
+  layout.width = 5;
+  layout.height = 3;
+  layout.palette = {0x12AB34, 0xFFFFFF};
+  layout.pixels.assign(12, 0);
+  return layout;
 }
 
-BmpSpec Sixteen() {
-  BmpSpec spec;
-  spec.bits = 4;
-  spec.width = 2;
-  for (int i = 0; i < 16; ++i) spec.palette.push_back(0x010101u * i);
-  spec.pixels.assign(4, 0);
-  return spec;
+BmpLayout Sixteen() {
+  BmpLayout layout;
+  layout.bits = 4;
+  layout.width = 2;
+  for (int i = 0; i < 16; ++i) layout.palette.push_back(0x010101u * i);
+  layout.pixels.assign(4, 0);
+  return layout;
 }
 
 const std::string kSixteenScript =
@@ -105,13 +105,13 @@ TEST_F(HueprintTest, DotInDirectoryNameDoesNotCount) {
 }
 
 TEST_F(HueprintTest, ShowsTheTruePaletteOfModernFiles) {
-  BmpSpec spec = Sixteen();
-  spec.infosize = 108;
-  spec.clrused = 2;
-  spec.palette = {0xABCDEF, 0x123456};
-  spec.compression = kRle4;
-  spec.pixels = {2, 0x01, 0, 1};
-  Fixture("pic.bmp", spec);
+  BmpLayout layout = Sixteen();
+  layout.infosize = 108;
+  layout.clrused = 2;
+  layout.palette = {0xABCDEF, 0x123456};
+  layout.compression = kRle4;
+  layout.pixels = {2, 0x01, 0, 1};
+  Fixture("pic.bmp", layout);
   RunResult r = Hueprint({"pic.bmp", "/EPL0"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kBanner + "Reading pic.bmp...\nBMP:2x1 16colors\n"
@@ -125,12 +125,12 @@ TEST_F(HueprintTest, RefusesDeepPictures) {
   struct Case { std::uint16_t bits; const char* count; };
   const Case cases[] = {{16, "65536"}, {24, "16777216"}, {32, "4294967296"}};
   for (const Case& c : cases) {
-    BmpSpec spec;
-    spec.bits = c.bits;
-    spec.width = 2;
-    spec.height = -2;
-    spec.pixels.assign(16, 0);
-    Fixture("deep.bmp", spec);
+    BmpLayout layout;
+    layout.bits = c.bits;
+    layout.width = 2;
+    layout.height = -2;
+    layout.pixels.assign(16, 0);
+    Fixture("deep.bmp", layout);
     RunResult r = Hueprint({"deep.bmp"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kBanner + "Reading deep.bmp...\nBMP:2x-2 " + c.count +
@@ -139,21 +139,21 @@ TEST_F(HueprintTest, RefusesDeepPictures) {
 }
 
 TEST_F(HueprintTest, RefusesBrokenHeadersWithOneLine) {
-  struct Case { const char* what; BmpSpec spec; std::size_t keep; const char* message; };
-  BmpSpec base = TwoColours();
-  auto with = [&](auto edit) { BmpSpec s = base; edit(s); return s; };
+  struct Case { const char* what; BmpLayout layout; std::size_t keep; const char* message; };
+  BmpLayout base = TwoColours();
+  auto with = [&](auto edit) { BmpLayout s = base; edit(s); return s; };
   const Case cases[] = {
       {"truncated", base, 20, "Not a BMP file: shorter than its headers."},
-      {"signature", with([](BmpSpec& s) { s.signature = "GI"; }), 0,
+      {"signature", with([](BmpLayout& s) { s.signature = "GI"; }), 0,
        "Not a BMP file: no \"BM\" signature."},
-      {"bit count", with([](BmpSpec& s) { s.bits = 12; }), 0, "Unsupported bit count: 12."},
-      {"width", with([](BmpSpec& s) { s.width = INT32_MIN; }), 0,
+      {"bit count", with([](BmpLayout& s) { s.bits = 12; }), 0, "Unsupported bit count: 12."},
+      {"width", with([](BmpLayout& s) { s.width = INT32_MIN; }), 0,
        "Invalid width: -2147483648."},
-      {"huge", with([](BmpSpec& s) { s.bits = 32; s.width = 1 << 30; }), 0,
+      {"huge", with([](BmpLayout& s) { s.bits = 32; s.width = 1 << 30; }), 0,
        "Picture too large: 1073741824x3 pixels."},
   };
   for (const Case& c : cases) {
-    std::vector<std::uint8_t> bytes = testing::BuildBmp(c.spec);
+    std::vector<std::uint8_t> bytes = testing::BuildBmp(c.layout);
     if (c.keep != 0) bytes.resize(c.keep);
     testing::WriteBytes(dir / "bad.bmp", bytes);
     RunResult r = Hueprint({"bad.bmp"});

@@ -11,7 +11,7 @@
 namespace bmptools {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using plmtest::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -29,8 +29,8 @@ class IdxrollTest : public ::testing::Test {
     EXPECT_EQ(r.err, "");
     return r;
   }
-  void Fixture(const std::string& name, const BmpSpec& spec) {
-    testing::WriteBytes(dir / name, testing::BuildBmp(spec));
+  void Fixture(const std::string& name, const BmpLayout& layout) {
+    testing::WriteBytes(dir / name, testing::BuildBmp(layout));
   }
   BitmapFile Output(const std::string& name) {
     std::istringstream in(std::string(
@@ -40,14 +40,14 @@ class IdxrollTest : public ::testing::Test {
   plmtest::TempDir dir;
 };
 
-BmpSpec Sixteen() {
-  BmpSpec spec;
-  spec.bits = 4;
-  spec.width = 3;
-  spec.height = 2;
-  spec.palette = testing::DistinctPalette(16);
-  spec.pixels = testing::PackRows({{0, 1, 15}, {7, 8, 9}}, 4);
-  return spec;
+BmpLayout Sixteen() {
+  BmpLayout layout;
+  layout.bits = 4;
+  layout.width = 3;
+  layout.height = 2;
+  layout.palette = testing::DistinctPalette(16);
+  layout.pixels = testing::PackRows({{0, 1, 15}, {7, 8, 9}}, 4);
+  return layout;
 }
 
 std::vector<std::uint8_t> Entry(const BitmapFile& bmp, int i) {
@@ -128,14 +128,14 @@ TEST_F(IdxrollTest, FailedWriteKeepsTheInputAndFails) {
 }
 
 TEST_F(IdxrollTest, DecodesRleInput) {
-  BmpSpec rle8;
+  BmpLayout rle8;
   rle8.width = 4;
   rle8.height = 2;
   rle8.compression = kRle8;
   rle8.palette = testing::DistinctPalette(256);
   rle8.pixels = {4, 7, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1};
   Fixture("rle8.bmp", rle8);
-  BmpSpec rle4 = rle8;
+  BmpLayout rle4 = rle8;
   rle4.bits = 4;
   rle4.compression = kRle4;
   rle4.palette = testing::DistinctPalette(16);
@@ -151,11 +151,11 @@ TEST_F(IdxrollTest, DecodesRleInput) {
 }
 
 TEST_F(IdxrollTest, KeepsTopDownRowsAndReadsLongHeaders) {
-  BmpSpec spec = Sixteen();
-  spec.height = -2;
-  spec.infosize = 124;
-  spec.clrused = 3;
-  Fixture("pic.bmp", spec);
+  BmpLayout layout = Sixteen();
+  layout.height = -2;
+  layout.infosize = 124;
+  layout.clrused = 3;
+  Fixture("pic.bmp", layout);
   RunResult r = Idxroll({"pic.bmp", "0", "out.bmp"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, kBanner + "Reading pic.bmp...\nBMP:3x-2 16colors\n");
@@ -177,12 +177,12 @@ TEST_F(IdxrollTest, RefusesPicturesItCannotConvert) {
       {4, 1, "BMP:2x1 16colors\n\nUnsupported compression 1 at 4 bits per pixel.\n"},
   };
   for (const Case& c : cases) {
-    BmpSpec spec;
-    spec.bits = c.bits;
-    spec.width = 2;
-    spec.compression = c.compression;
-    spec.pixels.assign(8, 0);
-    Fixture("pic.bmp", spec);
+    BmpLayout layout;
+    layout.bits = c.bits;
+    layout.width = 2;
+    layout.compression = c.compression;
+    layout.pixels.assign(8, 0);
+    Fixture("pic.bmp", layout);
     RunResult r = Idxroll({"pic.bmp", "1", "out.bmp"});
     EXPECT_EQ(r.status, 1) << c.bits;
     EXPECT_EQ(r.out, kBanner + "Reading pic.bmp...\n" + c.tail) << c.bits;
@@ -191,21 +191,21 @@ TEST_F(IdxrollTest, RefusesPicturesItCannotConvert) {
 }
 
 TEST_F(IdxrollTest, RefusesBrokenHeadersWithOneLine) {
-  struct Case { const char* what; BmpSpec spec; std::size_t keep; const char* message; };
-  BmpSpec base = Sixteen();
-  auto with = [&](auto edit) { BmpSpec s = base; edit(s); return s; };
+  struct Case { const char* what; BmpLayout layout; std::size_t keep; const char* message; };
+  BmpLayout base = Sixteen();
+  auto with = [&](auto edit) { BmpLayout s = base; edit(s); return s; };
   const Case cases[] = {
       {"truncated header", base, 30, "Not a BMP file: shorter than its headers."},
-      {"signature", with([](BmpSpec& s) { s.signature = "MB"; }), 0,
+      {"signature", with([](BmpLayout& s) { s.signature = "MB"; }), 0,
        "Not a BMP file: no \"BM\" signature."},
-      {"bit count", with([](BmpSpec& s) { s.bits = 5; }), 0, "Unsupported bit count: 5."},
-      {"negative width", with([](BmpSpec& s) { s.width = -3; }), 0, "Invalid width: -3."},
-      {"height", with([](BmpSpec& s) { s.height = 0; }), 0, "Invalid height: 0."},
-      {"huge", with([](BmpSpec& s) { s.width = 1 << 20; s.height = 1 << 20; }), 0,
+      {"bit count", with([](BmpLayout& s) { s.bits = 5; }), 0, "Unsupported bit count: 5."},
+      {"negative width", with([](BmpLayout& s) { s.width = -3; }), 0, "Invalid width: -3."},
+      {"height", with([](BmpLayout& s) { s.height = 0; }), 0, "Invalid height: 0."},
+      {"huge", with([](BmpLayout& s) { s.width = 1 << 20; s.height = 1 << 20; }), 0,
        "Picture too large: 1048576x1048576 pixels."},
   };
   for (const Case& c : cases) {
-    Bytes bytes = testing::BuildBmp(c.spec);
+    Bytes bytes = testing::BuildBmp(c.layout);
     if (c.keep != 0) bytes.resize(c.keep);
     testing::WriteBytes(dir / "bad.bmp", bytes);
     RunResult r = Idxroll({"bad.bmp", "1", "out.bmp"});
@@ -218,14 +218,14 @@ TEST_F(IdxrollTest, RefusesBrokenHeadersWithOneLine) {
 TEST_F(IdxrollTest, HostileDataStillEndsInOrder) {
   // Pixel offset far past the end and an RLE stream that runs wild: the
   // picture is converted with the missing pixels 0.
-  BmpSpec beyond = Sixteen();
+  BmpLayout beyond = Sixteen();
   beyond.offbits = 0xFFFFFFF0;
   Fixture("beyond.bmp", beyond);
   RunResult r = Idxroll({"beyond.bmp", "5", "out.bmp"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Output("out.bmp").image, (Bytes{5, 5, 5, 0, 5, 5, 5, 0}));
 
-  BmpSpec wild;
+  BmpLayout wild;
   wild.width = 3;
   wild.height = 2;
   wild.compression = kRle8;

@@ -9,30 +9,30 @@
 namespace bmptools {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using Bytes = std::vector<std::uint8_t>;
 
-IndexImage Decode(const BmpSpec& spec) {
-  std::vector<std::uint8_t> bytes = testing::BuildBmp(spec);
+IndexImage Decode(const BmpLayout& layout) {
+  std::vector<std::uint8_t> bytes = testing::BuildBmp(layout);
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   BitmapFile bmp(in);
   return DecodeIndices(bmp);
 }
 
-BmpSpec Picture(int bits, int width, int height, std::uint32_t compression,
+BmpLayout Picture(int bits, int width, int height, std::uint32_t compression,
                 Bytes pixels) {
-  BmpSpec spec;
-  spec.bits = static_cast<std::uint16_t>(bits);
-  spec.width = width;
-  spec.height = height;
-  spec.compression = compression;
-  spec.palette = testing::DistinctPalette(1 << bits);
-  spec.pixels = std::move(pixels);
-  return spec;
+  BmpLayout layout;
+  layout.bits = static_cast<std::uint16_t>(bits);
+  layout.width = width;
+  layout.height = height;
+  layout.compression = compression;
+  layout.palette = testing::DistinctPalette(1 << bits);
+  layout.pixels = std::move(pixels);
+  return layout;
 }
 
 TEST(DecodeIndicesTest, UnpacksStoredRowsAndSkipsPadding) {
-  struct Case { const char* what; BmpSpec spec; Bytes indices; };
+  struct Case { const char* what; BmpLayout layout; Bytes indices; };
   const Case cases[] = {
       // Width 10 at 1 bit: two bytes of pixels; the unused bits and the
       // padding bytes are all ones and must not show.
@@ -45,7 +45,7 @@ TEST(DecodeIndicesTest, UnpacksStoredRowsAndSkipsPadding) {
       {"8 bits", Picture(8, 3, 1, kRgb, {7, 200, 255, 0xFF}), {7, 200, 255}},
   };
   for (const Case& c : cases) {
-    IndexImage image = Decode(c.spec);
+    IndexImage image = Decode(c.layout);
     EXPECT_EQ(image.indices, c.indices) << c.what;
     EXPECT_TRUE(image.complete) << c.what;
   }
@@ -126,10 +126,10 @@ TEST(DecodeIndicesTest, RefusesWhatHoldsNoIndices) {
       {24, kRgb, "Not a palette picture: 24 bits per pixel."},
   };
   for (const Case& c : cases) {
-    BmpSpec spec = Picture(8, 1, 1, c.compression, {0, 0, 0, 0});
-    spec.bits = static_cast<std::uint16_t>(c.bits);
+    BmpLayout layout = Picture(8, 1, 1, c.compression, {0, 0, 0, 0});
+    layout.bits = static_cast<std::uint16_t>(c.bits);
     try {
-      Decode(spec);
+      Decode(layout);
       ADD_FAILURE() << c.message;
     } catch (const BitmapError& e) {
       EXPECT_STREQ(e.what(), c.message);

@@ -9,11 +9,11 @@
 namespace bmptools {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using Bytes = std::vector<std::uint8_t>;
 
-BitmapFile Parse(const BmpSpec& spec) {
-  std::vector<std::uint8_t> bytes = testing::BuildBmp(spec);
+BitmapFile Parse(const BmpLayout& layout) {
+  std::vector<std::uint8_t> bytes = testing::BuildBmp(layout);
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   return BitmapFile(in);
 }
@@ -36,14 +36,14 @@ TEST(ParseLongTest, ReadsLikeAtol) {
   for (const Case& c : cases) EXPECT_EQ(ParseLong(c.text), c.value) << c.text;
 }
 
-BmpSpec Sixteen() {
-  BmpSpec spec;
-  spec.bits = 4;
-  spec.width = 3;
-  spec.height = 2;
-  spec.palette = testing::DistinctPalette(16);
-  spec.pixels = testing::PackRows({{0, 1, 15}, {7, 8, 9}}, 4);
-  return spec;
+BmpLayout Sixteen() {
+  BmpLayout layout;
+  layout.bits = 4;
+  layout.width = 3;
+  layout.height = 2;
+  layout.palette = testing::DistinctPalette(16);
+  layout.pixels = testing::PackRows({{0, 1, 15}, {7, 8, 9}}, 4);
+  return layout;
 }
 
 std::vector<std::uint8_t> Entry(const BitmapFile& bmp, int i) {
@@ -70,11 +70,11 @@ TEST(ShiftIndicesTest, ShiftWrapsModulo256) {
   const Case cases[] = {{250, 10, 4}, {-16, 0, 240}, {256, 10, 10}, {-1, 0, 255},
                         {0, 200, 200}, {513, 255, 0}};
   for (const Case& c : cases) {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.palette = testing::DistinctPalette(256);
-    spec.pixels = {static_cast<std::uint8_t>(c.from), 0, 0, 0};
-    BitmapFile in = Parse(spec);
+    BmpLayout layout;
+    layout.width = 1;
+    layout.palette = testing::DistinctPalette(256);
+    layout.pixels = {static_cast<std::uint8_t>(c.from), 0, 0, 0};
+    BitmapFile in = Parse(layout);
     BitmapFile out = ShiftIndices(in, c.shift);
     EXPECT_EQ(out.image[0], c.to) << c.shift;
     EXPECT_EQ(Entry(out, c.to), Entry(in, c.from)) << c.shift;
@@ -82,14 +82,14 @@ TEST(ShiftIndicesTest, ShiftWrapsModulo256) {
 }
 
 TEST(ShiftIndicesTest, ZeroShiftWidensOneBitPictures) {
-  BmpSpec spec;
-  spec.bits = 1;
-  spec.width = 10;
-  spec.height = -2;
-  spec.palette = {0xFFFFFF, 0x0000FF};
-  spec.pixels = testing::PackRows({{1, 0, 1, 1, 0, 0, 1, 1, 0, 1},
+  BmpLayout layout;
+  layout.bits = 1;
+  layout.width = 10;
+  layout.height = -2;
+  layout.palette = {0xFFFFFF, 0x0000FF};
+  layout.pixels = testing::PackRows({{1, 0, 1, 1, 0, 0, 1, 1, 0, 1},
                                    {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}}, 1);
-  BitmapFile out = ShiftIndices(Parse(spec), 0);
+  BitmapFile out = ShiftIndices(Parse(layout), 0);
   EXPECT_EQ(out.biHeight, -2);
   EXPECT_EQ(out.image, (Bytes{1, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 0,
                                0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0}));
@@ -99,11 +99,11 @@ TEST(ShiftIndicesTest, ZeroShiftWidensOneBitPictures) {
 }
 
 BitmapFile TwoColours() {
-  BmpSpec spec;
-  spec.bits = 1;
-  spec.palette = {0x12AB34, 0xFFFFFF};
-  spec.pixels = {0, 0, 0, 0};
-  return Parse(spec);
+  BmpLayout layout;
+  layout.bits = 1;
+  layout.palette = {0x12AB34, 0xFFFFFF};
+  layout.pixels = {0, 0, 0, 0};
+  return Parse(layout);
 }
 
 TEST(PaletteTextTest, TableOfTwoColours) {
@@ -114,18 +114,18 @@ TEST(PaletteTextTest, TableOfTwoColours) {
 }
 
 TEST(PaletteTextTest, TableBreaksAfterEveryEighthColour) {
-  BmpSpec spec = Sixteen();
-  spec.palette.assign(16, 0x000001);
-  std::string text = PaletteTable(Parse(spec));
+  BmpLayout layout = Sixteen();
+  layout.palette.assign(16, 0x000001);
+  std::string text = PaletteTable(Parse(layout));
   std::string row = "0x000001,0x000001,0x000001,0x000001,0x000001,0x000001,"
                     "0x000001,0x000001\n";
   EXPECT_EQ(text.substr(text.find('\n') + 1), "  0:" + row + "  8:" + row);
 }
 
 TEST(PaletteTextTest, ScriptOfSixteenColours) {
-  BmpSpec spec = Sixteen();
-  for (int i = 0; i < 16; ++i) spec.palette[i] = 0x010101u * i;
-  EXPECT_EQ(PaletteScript(Parse(spec), 2),
+  BmpLayout layout = Sixteen();
+  for (int i = 0; i < 16; ++i) layout.palette[i] = 0x010101u * i;
+  EXPECT_EQ(PaletteScript(Parse(layout), 2),
             "@SetPalette(  2,  0, 0x000000,0x010101,0x020202,0x030303);\n"
             "@SetPalette(  2,  4, 0x040404,0x050505,0x060606,0x070707);\n"
             "@SetPalette(  2,  8, 0x080808,0x090909,0x0A0A0A,0x0B0B0B);\n"

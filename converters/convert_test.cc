@@ -11,7 +11,7 @@
 namespace converters {
 namespace {
 
-using bmptools::testing::BmpSpec;
+using bmptools::testing::BmpLayout;
 using plmtest::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 using Rows = std::vector<Bytes>;
@@ -135,16 +135,16 @@ TEST_F(ConvertTest, PalettePicturesKeepPaletteAndIndices) {
     const int rows = c.height < 0 ? -c.height : c.height;
     const Rows picture = Pattern(13, rows, colours);
     const Rows stored = c.height < 0 ? picture : Rows(picture.rbegin(), picture.rend());
-    BmpSpec spec;
-    spec.bits = static_cast<std::uint16_t>(c.bits);
-    spec.width = 13;
-    spec.height = c.height;
-    spec.compression = c.compression;
-    spec.infosize = c.infosize;
-    spec.palette = bmptools::testing::DistinctPalette(colours);
-    spec.pixels = c.compression != 0 ? EncodeRle(stored, c.bits == 4)
+    BmpLayout layout;
+    layout.bits = static_cast<std::uint16_t>(c.bits);
+    layout.width = 13;
+    layout.height = c.height;
+    layout.compression = c.compression;
+    layout.infosize = c.infosize;
+    layout.palette = bmptools::testing::DistinctPalette(colours);
+    layout.pixels = c.compression != 0 ? EncodeRle(stored, c.bits == 4)
                                      : bmptools::testing::PackRows(stored, c.bits);
-    bmptools::testing::WriteBytes(dir / "pic.bmp", bmptools::testing::BuildBmp(spec));
+    bmptools::testing::WriteBytes(dir / "pic.bmp", bmptools::testing::BuildBmp(layout));
 
     RunResult r = Bmp2png("pic.bmp");
     EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
@@ -154,19 +154,19 @@ TEST_F(ConvertTest, PalettePicturesKeepPaletteAndIndices) {
     EXPECT_EQ(png.colortype, 3) << c.what;
     EXPECT_EQ(png.width, 13u) << c.what;
     EXPECT_EQ(png.height, static_cast<std::uint32_t>(rows)) << c.what;
-    EXPECT_EQ(png.palette, AsRgb(spec.palette)) << c.what;
+    EXPECT_EQ(png.palette, AsRgb(layout.palette)) << c.what;
     EXPECT_EQ(png.pixels, Flatten(picture)) << c.what;
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"pic.bmp", "pic.png"})) << c.what;
   }
 }
 
 TEST_F(ConvertTest, ShortColourTableStillGivesTheFullPalette) {
-  BmpSpec spec;
-  spec.width = 2;
-  spec.clrused = 3;
-  spec.palette = {0x102030, 0x405060, 0x708090};
-  spec.pixels = {2, 1, 0, 0};
-  bmptools::testing::WriteBytes(dir / "few.bmp", bmptools::testing::BuildBmp(spec));
+  BmpLayout layout;
+  layout.width = 2;
+  layout.clrused = 3;
+  layout.palette = {0x102030, 0x405060, 0x708090};
+  layout.pixels = {2, 1, 0, 0};
+  bmptools::testing::WriteBytes(dir / "few.bmp", bmptools::testing::BuildBmp(layout));
   ASSERT_EQ(Bmp2png("few.bmp").status, 0);
   testing::DecodedPng png = testing::ReadPng(dir / "few.png");
   ASSERT_EQ(png.palette.size(), 256u);
@@ -183,12 +183,12 @@ TEST_F(ConvertTest, TruecolourPicturesBecomeRgb) {
     const int width = 3, rows = c.height < 0 ? -c.height : c.height;
     Bytes rgb;  // top row first
     for (int i = 0; i < width * rows * 3; ++i) rgb.push_back(static_cast<std::uint8_t>(i * 11));
-    BmpSpec spec;
-    spec.bits = static_cast<std::uint16_t>(c.bits);
-    spec.width = width;
-    spec.height = c.height;
-    spec.compression = c.compression;
-    if (c.compression == 3) spec.beforepalette = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    BmpLayout layout;
+    layout.bits = static_cast<std::uint16_t>(c.bits);
+    layout.width = width;
+    layout.height = c.height;
+    layout.compression = c.compression;
+    if (c.compression == 3) layout.beforepalette = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
     const std::size_t stride = (c.bits * width + 31) / 32 * 4;
     for (int s = 0; s < rows; ++s) {
       int y = c.height < 0 ? s : rows - 1 - s;
@@ -199,9 +199,9 @@ TEST_F(ConvertTest, TruecolourPicturesBecomeRgb) {
         if (c.bits == 32) row.push_back(0x55);
       }
       row.resize(stride, 0);
-      spec.pixels.insert(spec.pixels.end(), row.begin(), row.end());
+      layout.pixels.insert(layout.pixels.end(), row.begin(), row.end());
     }
-    bmptools::testing::WriteBytes(dir / "deep.bmp", bmptools::testing::BuildBmp(spec));
+    bmptools::testing::WriteBytes(dir / "deep.bmp", bmptools::testing::BuildBmp(layout));
     RunResult r = Bmp2png("deep.bmp");
     EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
     testing::DecodedPng png = testing::ReadPng(dir / "deep.png");
@@ -220,17 +220,17 @@ TEST_F(ConvertTest, GifFirstImageKeepsTableIndicesAndTransparency) {
       {"87a interlaced local", false, true, true, std::nullopt},
   };
   for (const Case& c : cases) {
-    testing::GifSpec spec;
-    spec.gif89 = c.gif89;
-    spec.width = 7;
-    spec.height = 11;
-    spec.interlace = c.interlace;
-    spec.transparent = c.transparent;
+    testing::GifLayout layout;
+    layout.gif89 = c.gif89;
+    layout.width = 7;
+    layout.height = 11;
+    layout.interlace = c.interlace;
+    layout.transparent = c.transparent;
     std::vector<Rgb> table = AsRgb(bmptools::testing::DistinctPalette(16));
-    spec.global = AsRgb(bmptools::testing::DistinctPalette(2));
-    if (c.local) spec.local = table; else spec.global = table;
-    spec.pixels = Flatten(Pattern(7, 11, 16));
-    ASSERT_TRUE(testing::WriteGif(dir / "anim ation.gif", spec)) << c.what;
+    layout.global = AsRgb(bmptools::testing::DistinctPalette(2));
+    if (c.local) layout.local = table; else layout.global = table;
+    layout.pixels = Flatten(Pattern(7, 11, 16));
+    ASSERT_TRUE(testing::WriteGif(dir / "anim ation.gif", layout)) << c.what;
     Bytes head = bmptools::testing::ReadBytes(dir / "anim ation.gif");
     EXPECT_EQ(std::string(head.begin(), head.begin() + 6), c.gif89 ? "GIF89a" : "GIF87a");
 
@@ -241,7 +241,7 @@ TEST_F(ConvertTest, GifFirstImageKeepsTableIndicesAndTransparency) {
     ASSERT_EQ(png.error, "") << c.what;
     EXPECT_EQ(png.colortype, 3) << c.what;
     EXPECT_EQ(png.palette, table) << c.what;
-    EXPECT_EQ(png.pixels, spec.pixels) << c.what;
+    EXPECT_EQ(png.pixels, layout.pixels) << c.what;
     Bytes trns;
     if (c.transparent) {
       trns.assign(*c.transparent + 1, 255);
@@ -252,11 +252,11 @@ TEST_F(ConvertTest, GifFirstImageKeepsTableIndicesAndTransparency) {
 }
 
 TEST_F(ConvertTest, ExistingPngIsReplacedWhole) {
-  BmpSpec spec;
-  spec.bits = 1;
-  spec.palette = {0, 0xFFFFFF};
-  spec.pixels = {0x80, 0, 0, 0};
-  bmptools::testing::WriteBytes(dir / "a b.bmp", bmptools::testing::BuildBmp(spec));
+  BmpLayout layout;
+  layout.bits = 1;
+  layout.palette = {0, 0xFFFFFF};
+  layout.pixels = {0x80, 0, 0, 0};
+  bmptools::testing::WriteBytes(dir / "a b.bmp", bmptools::testing::BuildBmp(layout));
   bmptools::testing::WriteBytes(dir / "a b.png", Bytes(5000, 'x'));
   ASSERT_EQ(Bmp2png("a b.bmp").status, 0);
   testing::DecodedPng png = testing::ReadPng(dir / "a b.png");
@@ -266,38 +266,38 @@ TEST_F(ConvertTest, ExistingPngIsReplacedWhole) {
 }
 
 TEST_F(ConvertTest, BadBmpInputsFailWithoutAPng) {
-  BmpSpec good;
+  BmpLayout good;
   good.width = 4;
   good.height = 2;
   good.palette = bmptools::testing::DistinctPalette(256);
   good.pixels.assign(8, 1);
-  auto with = [&](auto edit) { BmpSpec s = good; edit(s); return s; };
-  struct Case { const char* what; BmpSpec spec; std::size_t keep; std::string why; };
+  auto with = [&](auto edit) { BmpLayout s = good; edit(s); return s; };
+  struct Case { const char* what; BmpLayout layout; std::size_t keep; std::string why; };
   const Case cases[] = {
       {"header cut", good, 40, "Not a BMP file: shorter than its headers."},
       {"rows cut", good, 54 + 1024 + 5, "Truncated or damaged pixel data."},
-      {"offset past end", with([](BmpSpec& s) { s.offbits = 0x7FFFFFFF; }), 0,
+      {"offset past end", with([](BmpLayout& s) { s.offbits = 0x7FFFFFFF; }), 0,
        "Truncated or damaged pixel data."},
-      {"not a bmp", with([](BmpSpec& s) { s.signature = "\x89P"; }), 0,
+      {"not a bmp", with([](BmpLayout& s) { s.signature = "\x89P"; }), 0,
        "Not a BMP file: no \"BM\" signature."},
-      {"negative width", with([](BmpSpec& s) { s.width = -4; }), 0, "Invalid width: -4."},
-      {"huge", with([](BmpSpec& s) { s.width = 0x7FFFFFFF; s.height = 0x7FFFFFFF; }), 0,
+      {"negative width", with([](BmpLayout& s) { s.width = -4; }), 0, "Invalid width: -4."},
+      {"huge", with([](BmpLayout& s) { s.width = 0x7FFFFFFF; s.height = 0x7FFFFFFF; }), 0,
        "Picture too large: 2147483647x2147483647 pixels."},
-      {"rle cut", with([](BmpSpec& s) { s.compression = 1; s.pixels = {4, 1, 0}; }), 0,
+      {"rle cut", with([](BmpLayout& s) { s.compression = 1; s.pixels = {4, 1, 0}; }), 0,
        "Truncated or damaged pixel data."},
-      {"rle wild", with([](BmpSpec& s) { s.compression = 1; s.pixels = {0, 2, 200, 200, 0, 1}; }),
+      {"rle wild", with([](BmpLayout& s) { s.compression = 1; s.pixels = {0, 2, 200, 200, 0, 1}; }),
        0, "Truncated or damaged pixel data."},
-      {"16 bits", with([](BmpSpec& s) { s.bits = 16; s.palette.clear(); }), 0,
+      {"16 bits", with([](BmpLayout& s) { s.bits = 16; s.palette.clear(); }), 0,
        "16-bit BMP pictures are not supported."},
-      {"24-bit rle", with([](BmpSpec& s) { s.bits = 24; s.compression = 1; }), 0,
+      {"24-bit rle", with([](BmpLayout& s) { s.bits = 24; s.compression = 1; }), 0,
        "Unsupported compression 1 at 24 bits per pixel."},
-      {"odd masks", with([](BmpSpec& s) {
+      {"odd masks", with([](BmpLayout& s) {
          s.bits = 32; s.compression = 3; s.palette.clear();
          s.beforepalette = {0, 0xF8, 0, 0, 0xE0, 7, 0, 0, 0x1F, 0, 0, 0};
        }), 0, "Unsupported compression 3 at 32 bits per pixel."},
   };
   for (const Case& c : cases) {
-    Bytes bytes = bmptools::testing::BuildBmp(c.spec);
+    Bytes bytes = bmptools::testing::BuildBmp(c.layout);
     if (c.keep != 0) bytes.resize(c.keep);
     bmptools::testing::WriteBytes(dir / "bad pic.bmp", bytes);
     ExpectRefused(Bmp2png("bad pic.bmp"), "bmp2png", "bad pic.bmp", c.why);
@@ -306,12 +306,12 @@ TEST_F(ConvertTest, BadBmpInputsFailWithoutAPng) {
 }
 
 TEST_F(ConvertTest, BadGifInputsFailWithoutAPng) {
-  testing::GifSpec spec;
-  spec.width = 40;
-  spec.height = 30;
-  spec.global = AsRgb(bmptools::testing::DistinctPalette(256));
-  for (int i = 0; i < 40 * 30; ++i) spec.pixels.push_back(static_cast<std::uint8_t>(i * 7));
-  ASSERT_TRUE(testing::WriteGif(dir / "good.gif", spec));
+  testing::GifLayout layout;
+  layout.width = 40;
+  layout.height = 30;
+  layout.global = AsRgb(bmptools::testing::DistinctPalette(256));
+  for (int i = 0; i < 40 * 30; ++i) layout.pixels.push_back(static_cast<std::uint8_t>(i * 7));
+  ASSERT_TRUE(testing::WriteGif(dir / "good.gif", layout));
   const Bytes good = bmptools::testing::ReadBytes(dir / "good.gif");
   // The same picture without its global table: clear the table flag of the
   // screen descriptor and drop the 768 table bytes.

@@ -70,12 +70,12 @@ uint64_t Number(const std::string& text) {
 }
 
 // The song of a "golden-midi" line.
-Bytes BuildMidi(const std::string& spec) {
+Bytes BuildMidi(const std::string& description) {
   uint64_t division = 480;
   uint64_t at = 0;  // absolute tick of the last event
   plm::smfbuild::Track track;
   std::string end;
-  for (const std::string& item : Words(spec)) {
+  for (const std::string& item : Words(description)) {
     std::size_t eq = item.find('=');
     if (eq == std::string::npos) throw std::runtime_error("bad item: " + item);
     std::string key = item.substr(0, eq);

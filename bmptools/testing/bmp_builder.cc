@@ -21,38 +21,38 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec) {
-  std::uint32_t infosize = std::max<std::uint32_t>(spec.infosize, 40);
-  std::uint32_t offbits = spec.offbits.value_or(
-      static_cast<std::uint32_t>(14 + infosize + spec.beforepalette.size() +
-                                 4 * spec.palette.size()));
+std::vector<std::uint8_t> BuildBmp(const BmpLayout& layout) {
+  std::uint32_t infosize = std::max<std::uint32_t>(layout.infosize, 40);
+  std::uint32_t offbits = layout.offbits.value_or(
+      static_cast<std::uint32_t>(14 + infosize + layout.beforepalette.size() +
+                                 4 * layout.palette.size()));
   std::vector<std::uint8_t> b;
-  b.insert(b.end(), spec.signature.begin(), spec.signature.end());
+  b.insert(b.end(), layout.signature.begin(), layout.signature.end());
   b.resize(2, 0);
   Put32(b, 0);  // bfSize, patched below
   Put32(b, 0);  // reserved
   Put32(b, offbits);
-  Put32(b, spec.infosize);
-  Put32(b, static_cast<std::uint32_t>(spec.width));
-  Put32(b, static_cast<std::uint32_t>(spec.height));
+  Put32(b, layout.infosize);
+  Put32(b, static_cast<std::uint32_t>(layout.width));
+  Put32(b, static_cast<std::uint32_t>(layout.height));
   Put16(b, 1);
-  Put16(b, spec.bits);
-  Put32(b, spec.compression);
-  Put32(b, spec.sizeimage);
+  Put16(b, layout.bits);
+  Put32(b, layout.compression);
+  Put32(b, layout.sizeimage);
   Put32(b, 2835);
   Put32(b, 2835);
-  Put32(b, spec.clrused);
+  Put32(b, layout.clrused);
   Put32(b, 0);
   b.resize(14 + infosize, 0);
-  b.insert(b.end(), spec.beforepalette.begin(), spec.beforepalette.end());
-  for (std::uint32_t c : spec.palette) {
+  b.insert(b.end(), layout.beforepalette.begin(), layout.beforepalette.end());
+  for (std::uint32_t c : layout.palette) {
     b.push_back(c & 0xFF);
     b.push_back((c >> 8) & 0xFF);
     b.push_back((c >> 16) & 0xFF);
     b.push_back(0);
   }
-  if (!spec.offbits) b.resize(offbits, 0);
-  b.insert(b.end(), spec.pixels.begin(), spec.pixels.end());
+  if (!layout.offbits) b.resize(offbits, 0);
+  b.insert(b.end(), layout.pixels.begin(), layout.pixels.end());
   std::uint32_t size = static_cast<std::uint32_t>(b.size());
   for (int i = 0; i < 4; ++i) b[2 + i] = static_cast<std::uint8_t>(size >> (8 * i));
   return b;

@@ -9,7 +9,7 @@
 
 namespace bmptools::testing {
 
-struct BmpSpec {
+struct BmpLayout {
   std::string signature = "BM";
   std::uint16_t bits = 8;
   std::int32_t width = 1;
@@ -30,7 +30,7 @@ struct BmpSpec {
   std::optional<std::uint32_t> offbits;
 };
 
-std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec);
+std::vector<std::uint8_t> BuildBmp(const BmpLayout& layout);
 
 // Packs rows of indices (one byte per pixel, given in stored order) into
 // padded BMP rows of `bits` per pixel.

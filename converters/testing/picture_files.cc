@@ -84,34 +84,34 @@ DecodedPng ReadPng(const std::string& path) {
   return out;
 }
 
-bool WriteGif(const std::string& path, const GifSpec& spec) {
+bool WriteGif(const std::string& path, const GifLayout& layout) {
   int error = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
   if (gif == nullptr) return false;
-  EGifSetGifVersion(gif, spec.gif89);
-  ColorMapObject* global = MakeMap(spec.global);
-  ColorMapObject* local = MakeMap(spec.local);
-  bool ok = EGifPutScreenDesc(gif, spec.width, spec.height, 8, 0, global) != GIF_ERROR;
-  if (ok && spec.transparent) {
-    GifByteType gce[4] = {0x01, 0, 0, static_cast<GifByteType>(*spec.transparent)};
+  EGifSetGifVersion(gif, layout.gif89);
+  ColorMapObject* global = MakeMap(layout.global);
+  ColorMapObject* local = MakeMap(layout.local);
+  bool ok = EGifPutScreenDesc(gif, layout.width, layout.height, 8, 0, global) != GIF_ERROR;
+  if (ok && layout.transparent) {
+    GifByteType gce[4] = {0x01, 0, 0, static_cast<GifByteType>(*layout.transparent)};
     ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) != GIF_ERROR;
   }
-  ok = ok && EGifPutImageDesc(gif, 0, 0, spec.width, spec.height, spec.interlace,
+  ok = ok && EGifPutImageDesc(gif, 0, 0, layout.width, layout.height, layout.interlace,
                               local) != GIF_ERROR;
   std::vector<int> order;
-  if (spec.interlace) {
+  if (layout.interlace) {
     const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-      for (int y = start[pass]; y < spec.height; y += step[pass]) order.push_back(y);
+      for (int y = start[pass]; y < layout.height; y += step[pass]) order.push_back(y);
     }
   } else {
-    for (int y = 0; y < spec.height; ++y) order.push_back(y);
+    for (int y = 0; y < layout.height; ++y) order.push_back(y);
   }
-  std::vector<GifPixelType> row(spec.width);
+  std::vector<GifPixelType> row(layout.width);
   for (int y : order) {
     if (!ok) break;
-    for (int x = 0; x < spec.width; ++x) row[x] = spec.pixels[y * spec.width + x];
-    ok = EGifPutLine(gif, row.data(), spec.width) != GIF_ERROR;
+    for (int x = 0; x < layout.width; ++x) row[x] = layout.pixels[y * layout.width + x];
+    ok = EGifPutLine(gif, row.data(), layout.width) != GIF_ERROR;
   }
   ok = EGifCloseFile(gif, &error) != GIF_ERROR && ok;
   GifFreeMapObject(global);

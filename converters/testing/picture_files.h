@@ -26,7 +26,7 @@ struct DecodedPng {
 
 DecodedPng ReadPng(const std::string& path);
 
-struct GifSpec {
+struct GifLayout {
   bool gif89 = true;
   int width = 1;
   int height = 1;
@@ -38,6 +38,6 @@ struct GifSpec {
 };
 
 // Writes the GIF; returns false when giflib refused.
-bool WriteGif(const std::string& path, const GifSpec& spec);
+bool WriteGif(const std::string& path, const GifLayout& layout);
 
 }  // namespace converters::testing
