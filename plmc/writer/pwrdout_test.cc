@@ -34,15 +34,7 @@ TEST(PBinaryOutTest, WorkedExampleIsFortyFourBytes) {
   std::ostringstream out;
   {
     PBinaryOut w(out);
-    w.TimeBase(48);
-    w.End();
-    w.AllocatePalette(0);
-    w.SetTime(96);
-    w.StorePalette(0);
-    w.SetTime(0);
-    w.Start();
-    w.SetTime(200);
-    w.FreePalette(0);
+    WriteWorkedExample(w);
     EXPECT_TRUE(w.End());
   }
   Bytes expected = Concat({kPrologue,

@@ -11,11 +11,27 @@
 
 #include "plmc/writer/plm_format.h"
 #include "plmc/writer/poutbuffer.h"
+#include "plmc/writer/pwrdout.h"
 #include "plmc/writer/vlq.h"
 
 namespace plm::testing {
 
 using Bytes = std::vector<uint8_t>;
+
+// The calls of the writer's worked example, up to the data block's end:
+// a time base, a palette allocated at 0 and stored at 96, a start record at
+// 0, then a free at 200 in the next run. The caller closes the data block.
+inline void WriteWorkedExample(PBinaryOut& w) {
+  w.TimeBase(48);
+  w.End();
+  w.AllocatePalette(0);
+  w.SetTime(96);
+  w.StorePalette(0);
+  w.SetTime(0);
+  w.Start();
+  w.SetTime(200);
+  w.FreePalette(0);
+}
 
 inline Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plmc/writer/pwrdout.h"
+#include "plmc/writer/test_util.h"
 
 namespace plm::dump {
 namespace {
@@ -35,15 +36,7 @@ const char kPrologueLines[] = "magic \"Pelmor WRD\" version 1\n-- header block\n
 
 TEST(ListingTest, WorkedExample) {
   Bytes file = Written([](PBinaryOut& w) {
-    w.TimeBase(48);
-    w.End();
-    w.AllocatePalette(0);
-    w.SetTime(96);
-    w.StorePalette(0);
-    w.SetTime(0);
-    w.Start();
-    w.SetTime(200);
-    w.FreePalette(0);
+    plm::testing::WriteWorkedExample(w);
     w.End();
   });
   EXPECT_EQ(Listing(file),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plmc/writer/pwrdout.h"
+#include "plmc/writer/test_util.h"
 #include "tests/cli_harness.h"
 
 namespace {
@@ -35,15 +36,7 @@ TEST(PlmdumpCliTest, ListsTheWorkedExample) {
   std::string name = TempName("example.plm");
   {
     plm::PBinaryOut w(name.c_str());
-    w.TimeBase(48);
-    w.End();
-    w.AllocatePalette(0);
-    w.SetTime(96);
-    w.StorePalette(0);
-    w.SetTime(0);
-    w.Start();
-    w.SetTime(200);
-    w.FreePalette(0);
+    plm::testing::WriteWorkedExample(w);
     ASSERT_TRUE(w.Close()) << w.error();
   }
   plmtest::RunResult run = RunPlmdump({name});
