@@ -34,7 +34,7 @@ TEST(PBinaryOutTest, WorkedExampleIsFortyFourBytes) {
   std::ostringstream out;
   {
     PBinaryOut w(out);
-    WriteWorkedExample(w);
+    testing::WriteWorkedExample(w);
     EXPECT_TRUE(w.End());
   }
   Bytes expected = Concat({kPrologue,
