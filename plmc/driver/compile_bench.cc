@@ -37,7 +37,10 @@ constexpr int kMeasures = 100000;
 
 // The statements after the header: a cycle of ten timing statements that
 // moves on by one measure, as a show moves on with its song, a Start every
-// 5,000 statements and End 100 statements before the last.
+// 5,000 statements and End 100 statements before the last. Each cycle also
+// goes back to the measure before for one statement, as a script does that
+// lays an effect over the last measure: the writer sorts the records of that
+// statement (its debug record in the /D run) into place.
 std::string Script() {
   std::string s =
       "// Compile benchmark: generated script.\n"
@@ -54,12 +57,15 @@ std::string Script() {
       continue;
     }
     // Measure 1 + i / 10, within the song.
-    std::string measure = std::to_string(1 + (i / 10) % kMeasures);
+    int m = 1 + (i / 10) % kMeasures;
+    std::string measure = std::to_string(m);
+    std::string before = std::to_string(m > 1 ? m - 1 : m);
     switch (i % 10) {
       case 0: s += "Time(" + measure + ");\n"; break;
       case 2: s += "\tWait(12);\n"; break;
       case 3: s += "Delta(24);   // eighths\n"; break;
-      case 5: s += "SetTime(" + measure + ", 96);\n"; break;
+      case 5: s += "SetTime(" + before + ", 96);\n"; break;
+      case 6: s += "Time(" + measure + ", 96);\n"; break;
       case 7: s += "@Wait(3);\n"; break;
       case 8: s += "SetDelta(6);\n"; break;
       default: s += "&\n"; break;
@@ -170,18 +176,19 @@ int main(int argc, char** argv) {
     double debuglimit = 2 * (script.size() + debugsize) / 1024;
     std::printf("compile: %d statements, script %.1f MB, best of %d runs\n", kStatements, mb,
                 kRuns);
-    std::printf("compile: plain %.3f s, %.1f MB/s, %ld records (%.0f records/s), "
-                "output %.0f bytes\n",
-                plain.seconds, mb / plain.seconds, records, records / plain.seconds, plainsize);
+    std::printf("compile: plain %.3f s, %.1f MB/s, %.2f M statements/s, %ld records "
+                "(timing commands write none of their own), output %.0f bytes\n",
+                plain.seconds, mb / plain.seconds, kStatements / plain.seconds / 1e6, records,
+                plainsize);
     std::printf("compile: peak memory %ld KB = %.2f x (script + output) (target < 2x, "
                 "%.0f KB)\n",
                 plain.maxrss_kb, plain.maxrss_kb / (limit / 2), limit);
     std::printf("compile: wc -l %.3f s; plain compile / wc -l = %.1fx (target <= 20x)\n",
                 wc.seconds, plain.seconds / wc.seconds);
-    std::printf("compile: /D %.3f s, %ld records, output %.0f bytes, peak memory %ld KB = "
-                "%.2f x (script + output)\n",
-                debug.seconds, debugrecords, debugsize, debug.maxrss_kb,
-                debug.maxrss_kb / (debuglimit / 2));
+    std::printf("compile: /D %.3f s, %ld records (%.2f M records/s), output %.0f bytes, "
+                "peak memory %ld KB = %.2f x (script + output)\n",
+                debug.seconds, debugrecords, debugrecords / debug.seconds / 1e6, debugsize,
+                debug.maxrss_kb, debug.maxrss_kb / (debuglimit / 2));
     std::printf("compile: /D / plain = %.2fx (target <= 1.3x)\n", debug.seconds / plain.seconds);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "compile_bench: %s\n", e.what());

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "plmc/writer/large_block.h"
+
 namespace plm {
 
 template <typename T, int kShift = 16>
@@ -32,7 +34,7 @@ class ChunkedArray {
 
   void push_back(const T& value) {
     if ((size_ & (kChunk - 1)) == 0 && (size_ >> kShift) == chunks_.size())
-      chunks_.push_back(std::unique_ptr<T[]>(new T[kChunk]));
+      chunks_.push_back(MakeLargeBlock<T>(kChunk, !chunks_.empty()));
     chunks_[size_ >> kShift][size_ & (kChunk - 1)] = value;
     ++size_;
   }
@@ -54,7 +56,7 @@ class ChunkedArray {
   }
 
  private:
-  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::vector<LargeBlock<T>> chunks_;
   size_t size_ = 0;
 };
 

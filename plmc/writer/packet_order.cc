@@ -15,7 +15,9 @@ void SortPackets(PBinaryOut::PacketList& packets) {
   size_t first = 1;
   while (first < n && !ComesBefore(packets[first], packets[first - 1])) ++first;
   if (first >= n) return;
+  // Room for every packet that may move: only the pages used are touched.
   std::vector<Packet> aside;
+  aside.reserve(n - first);
   size_t kept = first;
   for (size_t i = first; i < n; ++i) {
     const Packet p = packets[i];

@@ -98,13 +98,14 @@ TEST(ChunkedArrayTest, ReuseKeepsTheFirstChunk) {
 TEST(RecordStoreTest, RecordsStayPutAndCostTheirSize) {
   RecordStore store;
   std::vector<uint8_t*> rooms;
-  for (int i = 0; i < 100000; ++i) {
+  // One and a half chunks of 20-byte records: two chunks.
+  const int records = static_cast<int>(RecordStore::kChunkSize * 3 / 2 / 20);
+  for (int i = 0; i < records; ++i) {
     uint8_t* room = store.Append(20);
     std::fill(room, room + 20, static_cast<uint8_t>(i));
     rooms.push_back(room);
   }
-  for (int i = 0; i < 100000; ++i) ASSERT_EQ(rooms[i][19], static_cast<uint8_t>(i)) << i;
-  // 2,000,000 bytes of records: two chunks.
+  for (int i = 0; i < records; ++i) ASSERT_EQ(rooms[i][19], static_cast<uint8_t>(i)) << i;
   EXPECT_EQ(store.Capacity(), 2 * RecordStore::kChunkSize);
   uint8_t* big = store.Append(3 * RecordStore::kChunkSize);
   big[3 * RecordStore::kChunkSize - 1] = 1;

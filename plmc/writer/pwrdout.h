@@ -72,7 +72,7 @@ class PBinaryOut {
     uint32_t tick;
     uint32_t count;
   };
-  using PacketList = ChunkedArray<Packet>;
+  using PacketList = ChunkedArray<Packet, 17>;
 
   // Creates or truncates `filename` and writes the prologue. When the file
   // cannot be created, ok() is false and nothing is ever written.
@@ -173,7 +173,7 @@ class PBinaryOut {
   void OutputFailed();
 
   Phase phase = Phase::HeaderBlock;
-  ChunkedArray<Packet> packet;  // collected since the last run, in order
+  PacketList packet;           // collected since the last run, in order
   RecordStore records;         // framed bytes of the packets held
   uint32_t pcount = 0;         // sequence number of the next packet
   uint32_t time = 0;

@@ -9,12 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "plmc/writer/large_block.h"
+
 namespace plm {
 
 class RecordStore {
  public:
   // Size of a chunk; a record larger than this gets a chunk of its own.
-  static constexpr size_t kChunkSize = size_t{1} << 20;
+  static constexpr size_t kChunkSize = kLargeBlockAlign;
 
   // Returns room for `size` bytes that stays valid until Clear().
   uint8_t* Append(size_t size);
@@ -27,7 +29,7 @@ class RecordStore {
   size_t Capacity() const { return capacity_; }
 
  private:
-  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+  std::vector<LargeBlock<uint8_t>> chunks_;
   uint8_t* next_ = nullptr;  // free room in the last chunk
   size_t left_ = 0;
   size_t capacity_ = 0;
