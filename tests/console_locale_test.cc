@@ -72,6 +72,16 @@ TEST_F(ShiftJisConsoleTest, CompilerArgumentErrorIsShiftJis) {
   EXPECT_TRUE(r.out.ends_with(Sjis("\nパラメータが多すぎます。"))) << r.out;
 }
 
+TEST_F(ShiftJisConsoleTest, ScriptNameTypedInShiftJisIsPrintedAsTyped) {
+  // The script "テ" (Shift-JIS, as typed on this console) does not exist:
+  // the progress line and the message both show the name's own bytes.
+  RunResult r = RunSjis(PLMC_PATH, {"\x83\x65"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\nReading \x83\x65.epl..."), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with(Sjis("\nファイルが見つかりません '") + "\x83\x65.epl'"))
+      << r.out;
+}
+
 TEST_F(ShiftJisConsoleTest, HueprintRefusalIsShiftJis) {
   // A 1x1 24-bit BMP: file header, 40-byte info header, one padded row.
   std::string bmp("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0", 14);

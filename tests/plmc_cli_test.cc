@@ -194,6 +194,12 @@ TEST_F(PlmcCliTest, OutputThatCannotBeWritten) {
       "\nPelmor WRD mode.\nコンパイル終了\n出力ファイルに書き込めません 'full.plm'"))
       << r.out;
   EXPECT_EQ(r.status, 1);
+
+  // A compilation cut short by an error in the script's first token still
+  // completes its file, and says when that fails.
+  r = Compile("'PelmorWRD(2);\n", {"full.plm"});
+  EXPECT_TRUE(r.out.ends_with("\n文法エラー\n出力ファイルに書き込めません 'full.plm'")) << r.out;
+  EXPECT_EQ(r.status, 1);
 }
 
 // Song files: the report line says whether the timing could be read; no
@@ -248,6 +254,13 @@ TEST_F(PlmcCliTest, MidiFileReadOrIgnored) {
                 r.out.find(failed) != std::string::npos) << n;
     EXPECT_EQ(r.status, 0) << n;
   }
+
+  // A device that never ends is read no further than its first bytes.
+  std::filesystem::remove(dir.path() / "a.mid");
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "a.mid");
+  r = Compile(kHeader);
+  EXPECT_NE(r.out.find(failed), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

@@ -325,5 +325,16 @@ TEST_F(PlmcScriptTest, DebugRecords) {
             "96 +0 End\n");
 }
 
+// "&" moves the time on before it takes the next token: a lexical error in
+// that token costs a diagnostic, not the step.
+TEST_F(PlmcScriptTest, StepIsKeptWhenTheNextTokenIsALexicalError) {
+  RunResult r = Compile(kHeader + "&'\nDelta(1);\n", {"/D"});
+  EXPECT_EQ(Messages(r), kMode + Err(2, "文法エラー", "&'", 1) + Count(1) + kDone);
+  std::string listing = Dump("a.plm");
+  EXPECT_NE(listing.find("\n0 +0 Debug file=0 line=2\n48 +48 Debug file=0 line=3\n"),
+            std::string::npos)
+      << listing;
+}
+
 }  // namespace
 }  // namespace plmtest

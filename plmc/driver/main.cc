@@ -27,16 +27,19 @@ void Print(const console::Console& con, const std::string& text) {
 
 int Compile(const console::Console& con, const plmc::CommandLine& cl) {
   int err = 0;
+  std::unique_ptr<Compiler> compiler;
   try {
-    auto compiler = std::make_unique<Compiler>(
-        cl.infile.c_str(), cl.outfile.c_str(), cl.smffile.c_str(), cl.debug);
+    compiler = std::make_unique<Compiler>(cl.infile.c_str(), cl.outfile.c_str(),
+                                          cl.smffile.c_str(), cl.debug);
     Print(con, "\nCompiling " + con.ToUtf8(cl.outfile) + "...");
     err = compiler->Execute();
-    if (!compiler->CloseOutput()) ++err;
   } catch (const Error& e) {
     Print(con, "\n" + e.msg);
     ++err;
   }
+  // The file is completed whichever way the compilation ended (an error in
+  // the script's first token ends it early), and a failed write is said.
+  if (compiler && !compiler->CloseOutput()) ++err;
   return err;
 }
 

@@ -1,6 +1,6 @@
-// Reading the timing of a Standard MIDI File. The file is read into memory
-// whole and walked with an SmfInput; every loop consumes at least one byte
-// per turn, so a damaged file ends the walk instead of hanging it.
+// Reading the timing of a Standard MIDI File. The file is walked with an
+// SmfInput a piece at a time; every loop consumes at least one byte per
+// turn, so a damaged file ends the walk instead of hanging it.
 #include "plmc/driver/midi.h"
 
 #include <algorithm>
@@ -23,42 +23,55 @@ std::int64_t AddTicks(std::int64_t a, std::uint64_t b) {
 
 // Consumes 4 bytes and tells whether they are the chunk name `name`.
 bool ReadChunkName(SmfInput& in, std::string_view name) {
-  const std::span<const std::uint8_t> got = in.Take(4);
-  return std::equal(got.begin(), got.end(), name.begin(), name.end());
-}
-
-// Reads the file `fname` into `bytes`; false when it cannot be opened or
-// read (a folder, for one).
-bool ReadWholeFile(const char* fname, std::vector<std::uint8_t>& bytes) {
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(fname, "rb"));
-  if (!file) return false;
-  std::uint8_t buffer[16384];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  return !std::ferror(file.get());
+  std::uint8_t got[4];
+  const std::size_t n = in.Read(got, sizeof got);
+  return std::equal(got, got + n, name.begin(), name.end());
 }
 
 }  // namespace
 
-std::span<const std::uint8_t> SmfInput::Take(std::uint64_t n) {
-  const std::size_t count = static_cast<std::size_t>(
-      std::min<std::uint64_t>(n, bytes_.size() - pos_));
-  const std::span<const std::uint8_t> taken = bytes_.subspan(pos_, count);
-  pos_ += count;
-  return taken;
+SmfInput::SmfInput(std::FILE* file) : file_(file), piece_(new std::uint8_t[kPiece]) {
+  data_ = piece_.get();
+}
+
+bool SmfInput::Fill() {
+  if (file_ == nullptr || failed_) return false;
+  const std::size_t got = std::fread(piece_.get(), 1, kPiece, file_);
+  if (got == 0 && std::ferror(file_)) failed_ = true;
+  base_ += size_;
+  pos_ = 0;
+  size_ = got;
+  return got > 0;
+}
+
+std::size_t SmfInput::Read(std::uint8_t* out, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n && !AtEnd()) {
+    const std::size_t part = std::min(n - done, size_ - pos_);
+    std::copy(data_ + pos_, data_ + pos_ + part, out + done);
+    pos_ += part;
+    done += part;
+  }
+  return done;
+}
+
+std::uint64_t SmfInput::Skip(std::uint64_t n) {
+  std::uint64_t done = 0;
+  while (done < n && !AtEnd()) {
+    const std::size_t part =
+        static_cast<std::size_t>(std::min<std::uint64_t>(n - done, size_ - pos_));
+    pos_ += part;
+    done += part;
+  }
+  return done;
 }
 
 bool SmfInput::ReadBigEndian(int n, std::uint64_t& value) {
   if (n < 0 || n > 8) return false;
-  const std::span<const std::uint8_t> got = Take(n);
-  if (got.size() != static_cast<std::size_t>(n)) return false;
+  std::uint8_t got[8];
+  if (Read(got, static_cast<std::size_t>(n)) != static_cast<std::size_t>(n)) return false;
   value = 0;
-  for (std::uint8_t b : got) value = value << 8 | b;
+  for (int i = 0; i < n; ++i) value = value << 8 | got[i];
   return true;
 }
 
@@ -80,17 +93,28 @@ void SmfTiming::Reset() {
 }
 
 bool SmfTiming::ReadSMF(const char* fname) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(fname, bytes)) {
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  Reset();
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(fname, "rb"));
+  if (!file) return false;
+  SmfInput in(file.get());
+  const bool ok = Read(in);
+  if (in.failed()) {
     Reset();
     return false;
   }
-  return ReadSMFBytes(bytes);
+  return ok;
 }
 
 bool SmfTiming::ReadSMFBytes(std::span<const std::uint8_t> bytes) {
-  Reset();
   SmfInput in(bytes);
+  return Read(in);
+}
+
+bool SmfTiming::Read(SmfInput& in) {
+  Reset();
   // Header chunk: name, length (not used: the tracks are expected right
   // after the 6 bytes below), format, number of tracks, division.
   std::uint64_t length = 0, format = 0, ntracks = 0, division = 0;
@@ -104,11 +128,10 @@ bool SmfTiming::ReadSMFBytes(std::span<const std::uint8_t> bytes) {
   smftimebase = static_cast<int>(division);
 
   for (std::uint64_t track = 0; track < ntracks; ++track) {
-    // The chunk's length is skipped: events are read up to the End of Track
-    // event or the end of the file.
-    if (!ReadChunkName(in, "MTrk") || !in.ReadBigEndian(4, length)) {
-      return false;
-    }
+    // The chunk's length is skipped, even when the file ends inside it:
+    // events are read up to the End of Track event or the end of the file.
+    if (!ReadChunkName(in, "MTrk")) return false;
+    in.Skip(4);
     endtime = std::max(endtime, ReadTrack(in, track == 0));
   }
   return endtime != 0;
@@ -145,29 +168,34 @@ std::int64_t SmfTiming::ReadTrack(SmfInput& in, bool first) {
 
     if (status == 0xFF) {
       const int type = in.Get();
-      const std::span<const std::uint8_t> data = in.Take(GetV(in));
+      const std::uint64_t datasize = GetV(in);
+      // A Time Signature needs its first two data bytes only.
+      std::uint8_t data[2];
+      const std::size_t got = in.Read(data, static_cast<std::size_t>(
+                                                std::min<std::uint64_t>(datasize, 2)));
+      in.Skip(datasize - got);
       if (type == 0x2F) break;  // End of Track
       if (type == 0x58 && first) {
-        const std::int64_t size = MeasureSize(data);
+        const std::int64_t size = MeasureSize(data, got);
         if (size > 0) {
           length = size;
           tm.push_back({measure, count, size});
         }
       }
     } else if (status == 0xF0 || status == 0xF7) {
-      in.Take(GetV(in));
+      in.Skip(GetV(in));
     } else if ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) {
-      in.Take(1);  // program change, channel pressure
+      in.Skip(1);  // program change, channel pressure
     } else {
-      in.Take(2);
+      in.Skip(2);
     }
   }
   tms = tm.size();
   return count;
 }
 
-std::int64_t SmfTiming::MeasureSize(std::span<const std::uint8_t> data) const {
-  if (data.size() < 2) return 0;
+std::int64_t SmfTiming::MeasureSize(const std::uint8_t* data, std::size_t size) const {
+  if (size < 2) return 0;
   // Numerator (0 counts as 4) and the power of two of the denominator. The
   // product is below 2^26; a power of 26 or more makes the length 0.
   const std::int64_t numerator = data[0] == 0 ? 4 : data[0];

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -27,27 +29,47 @@ struct TimeSignature {
   friend bool operator==(const TimeSignature&, const TimeSignature&) = default;
 };
 
-// A read position in a byte buffer. Reading past the end yields nothing and
-// never moves the position beyond the end.
+// A read position in the bytes of a MIDI file: a buffer held in memory, or
+// a file read a piece at a time, so that a file of any size (or a device
+// that never ends) costs a fixed amount of memory. Reading past the end
+// yields nothing.
 class SmfInput {
  public:
-  explicit SmfInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit SmfInput(std::span<const std::uint8_t> bytes)
+      : data_(bytes.data()), size_(bytes.size()) {}
+  // Reads `file`, which the caller keeps open while the input is used.
+  explicit SmfInput(std::FILE* file);
 
-  bool AtEnd() const { return pos_ >= bytes_.size(); }
+  bool AtEnd() { return pos_ >= size_ && !Fill(); }
   // The next byte, or -1 at the end.
-  int Peek() const { return AtEnd() ? -1 : bytes_[pos_]; }
+  int Peek() { return AtEnd() ? -1 : data_[pos_]; }
   // The next byte, consumed, or -1 at the end.
-  int Get() { return AtEnd() ? -1 : bytes_[pos_++]; }
-  // Consumes up to `n` bytes and returns them; fewer when the input ends.
-  std::span<const std::uint8_t> Take(std::uint64_t n);
+  int Get() { return AtEnd() ? -1 : data_[pos_++]; }
+  // Consumes up to `n` bytes into `out` and returns how many; fewer when
+  // the input ends.
+  std::size_t Read(std::uint8_t* out, std::size_t n);
+  // Consumes up to `n` bytes and returns how many; fewer when the input ends.
+  std::uint64_t Skip(std::uint64_t n);
   // True and the `n` (at most 8) bytes as a big-endian number in `value`
   // when that many remain; false, at the end, when they do not.
   bool ReadBigEndian(int n, std::uint64_t& value);
-  std::size_t position() const { return pos_; }
+  // True when reading the file failed (as reading a folder does).
+  bool failed() const { return failed_; }
+  // Bytes consumed so far.
+  std::uint64_t position() const { return base_ + pos_; }
 
  private:
-  std::span<const std::uint8_t> bytes_;
+  // Takes the next piece of the file; false at its end or on an error.
+  bool Fill();
+
+  static constexpr std::size_t kPiece = 64 * 1024;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
   std::size_t pos_ = 0;
+  std::uint64_t base_ = 0;  // bytes of the pieces before the current one
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<std::uint8_t[]> piece_;
+  bool failed_ = false;
 };
 
 // The timing of one song. A compilation owns one, reads the file once with
@@ -69,17 +91,17 @@ class SmfTiming {
   // Saturates at INT64_MAX.
   std::int64_t endtime = 0;
 
-  // Reads the MIDI file `fname` whole and fills the members from it (see
-  // ReadSMFBytes). False, with the initial values, when the file cannot be
-  // opened or read.
+  // Reads the MIDI file `fname`, a piece at a time, and fills the members
+  // from it (see ReadSMFBytes). False, with the initial values, when the
+  // file cannot be opened or read.
   bool ReadSMF(const char* fname);
 
   // Fills the members from the bytes of a MIDI file, starting from the
   // initial values. True when a song length was found (`endtime` is not 0).
   // False when the header is not "MThd" or is cut short, when the division
   // is 0 (the members are then left at their initial values), when a track
-  // chunk that the header counts does not start with "MTrk" and a length
-  // (what was read before stays), or when no track has any length.
+  // chunk that the header counts does not start with "MTrk" (what was read
+  // before stays), or when no track has any length.
   bool ReadSMFBytes(std::span<const std::uint8_t> bytes);
 
   // The MIDI tick at which measure number `meas` begins, counting measures
@@ -100,9 +122,12 @@ class SmfTiming {
   // input and returns the track's length in ticks. In track 0 the time
   // signatures are collected and the measures counted.
   std::int64_t ReadTrack(SmfInput& in, bool first);
-  // The measure length a Time Signature event with these data bytes sets,
-  // or 0 when it sets none (too few bytes, or a length below 1 tick).
-  std::int64_t MeasureSize(std::span<const std::uint8_t> data) const;
+  // Reads the header and the tracks from `in`, as ReadSMFBytes says.
+  bool Read(SmfInput& in);
+  // The measure length a Time Signature event sets, from its first data
+  // bytes (`data` holds the first `size` of them, at most 2), or 0 when it
+  // sets none (too few bytes, or a length below 1 tick).
+  std::int64_t MeasureSize(const std::uint8_t* data, std::size_t size) const;
 };
 
 }  // namespace plm

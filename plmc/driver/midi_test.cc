@@ -333,6 +333,18 @@ TEST(SmfTimingTest, DamagedSecondTrackKeepsWhatWasRead) {
   EXPECT_EQ(t.endtime, 2880);
 }
 
+TEST(SmfTimingTest, LastTrackCutInsideItsLengthKeepsTheSong) {
+  // The length field is skipped even when the file ends in it: the track
+  // has no events, and the song is the one of track 0.
+  Track conductor;
+  conductor.TimeSignature(0, 3, 2).EndOfTrack(2880);
+  SmfTiming t;
+  EXPECT_TRUE(t.ReadSMFBytes(
+      SmfFile(1, 480).Add(conductor).AddRaw({'M', 'T', 'r', 'k', 0, 0}).SetTrackCount(2).Build()));
+  EXPECT_EQ(t.tm, (std::vector<TimeSignature>{{0, 0, 1440}}));
+  EXPECT_EQ(t.endtime, 2880);
+}
+
 TEST(SmfTimingTest, ZeroDivisionFails) {
   Track conductor;
   conductor.TimeSignature(0, 3, 2).EndOfTrack(2880);
@@ -365,6 +377,34 @@ TEST(SmfTimingTest, ReadsAFile) {
   ExpectInitial(t);
   EXPECT_FALSE(t.ReadSMF(::testing::TempDir().c_str()));  // a folder
   ExpectInitial(t);
+}
+
+TEST(SmfTimingTest, FileIsReadAPieceAtATime) {
+  // A file of several pieces whose events straddle their borders reads as
+  // the same bytes in memory do.
+  Track conductor;
+  conductor.TimeSignature(0, 4, 2);
+  for (int i = 0; i < 3000; ++i) {
+    conductor.SysEx(0, std::vector<std::uint8_t>(57 + i % 13, 0x11))
+        .TimeSignature(480, 3 + i % 4, 2);
+  }
+  conductor.EndOfTrack(100);
+  const Bytes song = SongWith(conductor);
+  ASSERT_GT(song.size(), 3u * 64 * 1024);
+  SmfTiming bytes;
+  ASSERT_TRUE(bytes.ReadSMFBytes(song));
+  const std::string path = ::testing::TempDir() + "/midi_test_long.mid";
+  ASSERT_TRUE(SmfFile::WriteFile(path, song));
+  SmfTiming file;
+  EXPECT_TRUE(file.ReadSMF(path.c_str()));
+  std::remove(path.c_str());
+  EXPECT_EQ(file.tm, bytes.tm);
+  EXPECT_EQ(file.tms, 3001u);
+  EXPECT_EQ(file.endtime, bytes.endtime);
+
+  // A device that never ends is no MIDI file: refused after 4 bytes.
+  EXPECT_FALSE(file.ReadSMF("/dev/zero"));
+  ExpectInitial(file);
 }
 
 TEST(GetVTest, ReadsVariableLengthQuantities) {

@@ -113,12 +113,17 @@ int Compiler::Parse() {
 }
 
 // &
-// A step that would take the time past the greatest tick of the PLM file
-// is refused; the time stays where it was.
+// The time moves on before the next token is taken, so that a lexical
+// error in that token does not lose the step. A step that would take the
+// time past the greatest tick of the PLM file is refused; the time stays
+// where it was.
 void Compiler::ParseStep() {
   int at = next->locate;
+  int64_t stepped = static_cast<int64_t>(time) + delta;
+  bool fits = stepped <= plm::PBinaryOut::kMaxTick;
+  if (fits) time = static_cast<int>(stepped);
   TakeToken();
-  time = CheckedTime(static_cast<int64_t>(time) + delta, at);
+  if (!fits) RaiseTimeLimit(at);
 }
 
 // $ text

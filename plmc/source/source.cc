@@ -223,7 +223,10 @@ class SourceFiles::LineReader {
 void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   if (source.size() == kMaxSources) ReadError(kTooManyFiles);
   auto notfound = [&] {
-    ReadError(FileNotFound(from_script ? console::SjisToUtf8(fname) : fname));
+    // Include names are script text; the script's own name was typed in
+    // the console's encoding.
+    ReadError(FileNotFound(from_script ? console::SjisToUtf8(fname)
+                                       : console::Console(console::DetectCodeset()).ToUtf8(fname)));
   };
   FileDescriptor fd(open(fname.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;

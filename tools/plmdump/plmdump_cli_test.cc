@@ -101,6 +101,10 @@ TEST(PlmdumpCliTest, MissingFileAndBadUsage) {
   plmtest::RunResult directory = RunPlmdump({::testing::TempDir()});
   EXPECT_EQ(directory.status, 1);
   EXPECT_NE(directory.err.find("cannot read"), std::string::npos) << directory.err;
+  // A device that never ends is no PLM file: refused after its first bytes.
+  plmtest::RunResult endless = RunPlmdump({"/dev/zero"});
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.err, "plmdump: /dev/zero: not a PLM file (wrong magic)\n");
   plmtest::RunResult usage = RunPlmdump({});
   EXPECT_EQ(usage.status, 1);
   EXPECT_EQ(usage.err, "usage: plmdump FILE\n");
