@@ -45,7 +45,7 @@ bool KnownBitCount(int bits) {
 
 }  // namespace
 
-BitmapFile::BitmapFile(std::istream& in) { Read(in); }
+BitmapFile::BitmapFile(std::istream& in, bool pixels) { Read(in, pixels); }
 
 BitmapFile::BitmapFile(std::int32_t width, std::int32_t height,
                        std::int32_t bitcount) {
@@ -56,11 +56,11 @@ BitmapFile::BitmapFile(std::int32_t width, std::int32_t height,
   biHeight = height;
   biBitCount = static_cast<std::uint16_t>(bitcount);
   CheckHeaders();
-  Allocate();
+  Allocate(true);
   biClrUsed = static_cast<std::uint32_t>(colors);
 }
 
-void BitmapFile::Read(std::istream& in) {
+void BitmapFile::Read(std::istream& in, bool pixels) {
   std::uint8_t h[kHeadersSize];
   in.read(reinterpret_cast<char*>(h), kHeadersSize);
   if (in.gcount() != kHeadersSize) {
@@ -88,14 +88,14 @@ void BitmapFile::Read(std::istream& in) {
                       std::to_string(biSize) + " bytes.");
   }
   CheckHeaders();
-  Allocate();
+  Allocate(pixels);
   if (biCompression == kBitFields) {
     std::uint8_t m[12] = {};
     ReadAt(in, kHeadersSize, m, sizeof m);
     masks = {Get32(m), Get32(m + 4), Get32(m + 8)};
   }
   ReadPalette(in);
-  ReadImage(in);
+  if (pixels) ReadImage(in);
 }
 
 void BitmapFile::CheckHeaders() const {
@@ -114,12 +114,14 @@ void BitmapFile::CheckHeaders() const {
   }
 }
 
-// Sizes the colour table and, for an uncompressed picture, the pixel array.
-void BitmapFile::Allocate() {
+// Sizes the colour table and, for an uncompressed picture whose pixels are
+// wanted, the pixel array. A compressed stream is sized as it is read.
+void BitmapFile::Allocate(bool pixels) {
   colors = biBitCount <= 8 ? 1 << biBitCount : 0;
   palette.assign(static_cast<std::size_t>(colors) * 4, 0);
   imagesize = static_cast<std::int32_t>(Stride() * Rows());
-  image.assign(static_cast<std::size_t>(imagesize), 0);
+  image.clear();
+  if (pixels && !Compressed()) image.assign(static_cast<std::size_t>(imagesize), 0);
 }
 
 // The colour table lies right after the info header, whatever its length.
@@ -129,8 +131,9 @@ void BitmapFile::ReadPalette(std::istream& in) {
   if (colors == 0) return;
   std::uint32_t entries = static_cast<std::uint32_t>(colors);
   if (biClrUsed >= 1 && biClrUsed < entries) entries = biClrUsed;
-  ReadAt(in, std::uint64_t{kFileHeaderSize} + biSize, palette.data(),
-         entries * 4);
+  std::size_t got = ReadAt(in, std::uint64_t{kFileHeaderSize} + biSize, palette.data(),
+                           entries * 4);
+  palettecomplete = got == entries * 4;
 }
 
 void BitmapFile::ReadImage(std::istream& in) {
@@ -142,7 +145,6 @@ void BitmapFile::ReadImage(std::istream& in) {
   // A compressed stream runs for `biSizeImage` bytes, or to the end of the
   // file when that is 0; it is read in pieces so that a size claimed by a
   // damaged header is never allocated before the bytes are there.
-  image.clear();
   std::uint64_t limit = biSizeImage != 0 ? biSizeImage : kMaxImageBytes;
   limit = std::min<std::uint64_t>(limit, kMaxImageBytes);
   in.clear();

@@ -42,8 +42,10 @@ class BitmapFile {
   // shorter than the two headers, a signature other than "BM", an info
   // header shorter than 40 bytes, a bit count other than 1, 2, 4, 8, 16, 24
   // or 32, a width below 1, a height of 0, and pixel arrays above 1 GiB.
-  // Palette and pixel bytes that the stream lacks are left 0.
-  explicit BitmapFile(std::istream& in);
+  // Palette and pixel bytes that the stream lacks are left 0. Without
+  // `pixels` only the headers and the colour table are read and `image`
+  // stays empty (`imagesize` still says what it would hold).
+  explicit BitmapFile(std::istream& in, bool pixels = true);
 
   // A blank uncompressed picture: every palette entry and pixel byte 0,
   // `biClrUsed` the full palette size. A negative height means top-down
@@ -105,13 +107,16 @@ class BitmapFile {
   // False when the file ended before the pixel data of an uncompressed
   // picture did; the missing bytes are 0.
   bool imagecomplete = true;
+  // False when the file ended before the colour table did; the missing
+  // entries are 0.
+  bool palettecomplete = true;
 
  private:
-  void Read(std::istream& in);
+  void Read(std::istream& in, bool pixels);
   void CheckHeaders() const;
   void ReadPalette(std::istream& in);
   void ReadImage(std::istream& in);
-  void Allocate();
+  void Allocate(bool pixels);
 };
 
 }  // namespace bmptools

@@ -154,6 +154,32 @@ TEST(BitmapFileTest, MissingPixelBytesStayZero) {
   EXPECT_EQ(beyond.image, std::vector<std::uint8_t>(8, 0));
 }
 
+TEST(BitmapFileTest, PaletteAloneLeavesThePixelsUnread) {
+  // A header that claims 1 GiB of pixels the file does not hold: read for
+  // its palette only, nothing of that size is allocated.
+  BmpLayout layout;
+  layout.width = 32768;
+  layout.height = 32768;
+  layout.palette = testing::DistinctPalette(256);
+  std::vector<std::uint8_t> bytes = BuildBmp(layout);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  BitmapFile bmp(in, false);
+  EXPECT_EQ(bmp.palette, std::vector<std::uint8_t>(bytes.begin() + 54, bytes.begin() + 54 + 1024));
+  EXPECT_TRUE(bmp.palettecomplete);
+  EXPECT_TRUE(bmp.image.empty());
+  EXPECT_EQ(bmp.imagesize, 32768 * 32768);
+
+  // A file that ends inside its colour table.
+  layout.width = 4;
+  layout.height = 2;
+  bytes = BuildBmp(layout);
+  bytes.resize(54 + 100);
+  BitmapFile cut = Parse(bytes);
+  EXPECT_FALSE(cut.palettecomplete);
+  EXPECT_EQ(cut.palette[99], bytes[54 + 99]);
+  EXPECT_EQ(cut.palette[100], 0);
+}
+
 TEST(BitmapFileTest, CompressedStreamIsHeldAsStored) {
   BmpLayout layout;
   layout.width = 4;

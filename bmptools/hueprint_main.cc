@@ -36,8 +36,9 @@ int Run(int argc, char** argv, const console::Console& con) {
     std::printf("\nCannot read a file.\n");
     return 1;
   }
-  // A damaged picture (BitmapError) is reported by RunTool.
-  bmptools::BitmapFile bmp(in);
+  // A damaged picture (BitmapError) is reported by RunTool. The palette is
+  // all that is printed: the pixels are not read.
+  bmptools::BitmapFile bmp(in, false);
   std::printf("\nBMP:%dx%d %lldcolors\n", bmp.biWidth, bmp.biHeight,
               1LL << bmp.biBitCount);
   if (bmp.biBitCount > 8) {

@@ -74,6 +74,13 @@ PngPicture PictureFromBmp(const std::string& name) {
   if (!in) throw ConvertError(std::string("Cannot read the file: ") + std::strerror(errno) + ".");
   try {
     BitmapFile bmp(in);
+    // Pixels said to start inside the headers would be header bytes taken
+    // for a picture.
+    if (bmp.bfOffBits < 14 + std::uint64_t{bmp.biSize}) {
+      throw ConvertError("Damaged header: the pixel data at offset " +
+                         std::to_string(bmp.bfOffBits) + " lies inside the headers.");
+    }
+    if (!bmp.palettecomplete) throw ConvertError("Truncated colour table.");
     if (bmp.biBitCount <= 8) return Indexed(bmp);
     if (bmp.biBitCount == 24 || bmp.biBitCount == 32) return Truecolour(bmp);
     throw ConvertError(std::to_string(bmp.biBitCount) +
