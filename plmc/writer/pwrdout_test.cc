@@ -250,6 +250,25 @@ TEST(PBinaryOutTest, RecordAfterTheDataBlockIsDroppedAndReported) {
   EXPECT_EQ(out.str().size(), size);
 }
 
+// A record whose length L (payload and code) would not fit a quantity of
+// four bytes is dropped whole; the records around it are written.
+TEST(PBinaryOutTest, RecordTooLongForItsLengthIsDroppedAndReported) {
+  std::ostringstream out;
+  PBinaryOut w(out);
+  w.End();
+  w.StorePalette(1);
+  {
+    const std::string huge(PBinaryOut::kMaxTick, 'x');  // L would be 2^28
+    w.Unique(huge.data(), static_cast<int>(huge.size()));
+  }
+  w.StorePalette(2);
+  EXPECT_FALSE(w.Close());
+  EXPECT_EQ(w.error(), "record 0x7F of 268435455 bytes is too long");
+  EXPECT_EQ(SplitFile(ToBytes(out.str())).data,
+            (std::vector<Record>{{0, 0x31, {0x01, 0x00}}, {0, 0x31, {0x02, 0x00}},
+                                 {0, 0x00, {}}}));
+}
+
 TEST(PBinaryOutTest, EndAfterTheDataBlockWritesNothing) {
   std::ostringstream out;
   PBinaryOut w(out);
