@@ -26,7 +26,9 @@ void SortPackets(PBinaryOut::PacketList& packets) {
     else
       aside.push_back(p);
   }
-  std::sort(aside.begin(), aside.end(), ComesBefore);
+  // A lambda, not the function's address, so that the comparison is inlined.
+  std::sort(aside.begin(), aside.end(),
+            [](const Packet& a, const Packet& b) { return ComesBefore(a, b); });
   size_t out = n;
   size_t a = aside.size();
   while (a > 0) {
