@@ -12,6 +12,8 @@ namespace bmptools {
 namespace {
 
 using testing::BmpLayout;
+using testing::Entry;
+using testing::Sixteen;
 using plmtest::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -39,20 +41,6 @@ class IdxrollTest : public ::testing::Test {
   }
   plmtest::TempDir dir;
 };
-
-BmpLayout Sixteen() {
-  BmpLayout layout;
-  layout.bits = 4;
-  layout.width = 3;
-  layout.height = 2;
-  layout.palette = testing::DistinctPalette(16);
-  layout.pixels = testing::PackRows({{0, 1, 15}, {7, 8, 9}}, 4);
-  return layout;
-}
-
-std::vector<std::uint8_t> Entry(const BitmapFile& bmp, int i) {
-  return {bmp.palette.begin() + 4 * i, bmp.palette.begin() + 4 * i + 4};
-}
 
 TEST_F(IdxrollTest, WrongArgumentCountsPrintUsage) {
   for (const auto& args : std::vector<std::vector<std::string>>{

@@ -10,6 +10,8 @@ namespace bmptools {
 namespace {
 
 using testing::BmpLayout;
+using testing::Entry;
+using testing::Sixteen;
 using Bytes = std::vector<std::uint8_t>;
 
 BitmapFile Parse(const BmpLayout& layout) {
@@ -34,20 +36,6 @@ TEST(ParseLongTest, ReadsLikeAtol) {
   const Case cases[] = {{"16", 16}, {"-16", -16}, {"  +5x", 5}, {"abc", 0},
                         {"", 0},    {"256", 256}, {"0x10", 0}};
   for (const Case& c : cases) EXPECT_EQ(ParseLong(c.text), c.value) << c.text;
-}
-
-BmpLayout Sixteen() {
-  BmpLayout layout;
-  layout.bits = 4;
-  layout.width = 3;
-  layout.height = 2;
-  layout.palette = testing::DistinctPalette(16);
-  layout.pixels = testing::PackRows({{0, 1, 15}, {7, 8, 9}}, 4);
-  return layout;
-}
-
-std::vector<std::uint8_t> Entry(const BitmapFile& bmp, int i) {
-  return {bmp.palette.begin() + 4 * i, bmp.palette.begin() + 4 * i + 4};
 }
 
 TEST(ShiftIndicesTest, SixteenColoursBySixteen) {

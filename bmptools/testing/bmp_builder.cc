@@ -97,4 +97,18 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path);
 }
 
+BmpLayout Sixteen() {
+  BmpLayout layout;
+  layout.bits = 4;
+  layout.width = 3;
+  layout.height = 2;
+  layout.palette = DistinctPalette(16);
+  layout.pixels = PackRows({{0, 1, 15}, {7, 8, 9}}, 4);
+  return layout;
+}
+
+std::vector<std::uint8_t> Entry(const BitmapFile& bmp, int i) {
+  return {bmp.palette.begin() + 4 * i, bmp.palette.begin() + 4 * i + 4};
+}
+
 }  // namespace bmptools::testing

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bmptools/bitmap_file.h"
+
 namespace bmptools::testing {
 
 struct BmpLayout {
@@ -40,6 +42,13 @@ std::vector<std::uint8_t> PackRows(const std::vector<std::vector<std::uint8_t>>&
 // `count` colours that differ in every channel: entry i is
 // (i, 255 - i, i * 7 mod 256) as red, green, blue.
 std::vector<std::uint32_t> DistinctPalette(int count);
+
+// A 4-bit picture of 3 x 2 pixels with a distinct 16-colour palette; its
+// stored rows hold the indices {0, 1, 15} and {7, 8, 9}.
+BmpLayout Sixteen();
+
+// Palette entry `i` of a picture as its 4 stored bytes.
+std::vector<std::uint8_t> Entry(const BitmapFile& bmp, int i);
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
