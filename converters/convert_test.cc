@@ -1,6 +1,7 @@
 // Runs the built bmp2png and gif2png on fixtures and reads the PNGs back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "bmptools/testing/bmp_builder.h"
@@ -325,6 +326,14 @@ TEST_F(ConvertTest, BadGifInputsFailWithoutAPng) {
 
   Bytes noimage(good.begin(), good.begin() + 13 + 768);
   noimage.push_back(0x3B);  // trailer right after the global table
+  // The image descriptor: 0x2C, position, size, flags, then the LZW code
+  // size and the first data sub-block.
+  const std::size_t image = static_cast<std::size_t>(
+      std::find(good.begin() + 13 + 768, good.end(), 0x2C) - good.begin());
+  Bytes badcodes = good;  // codes that name no table entry
+  std::fill(badcodes.begin() + image + 12, badcodes.begin() + image + 40, 0xFF);
+  Bytes zerosize = good;  // an image of 0 x 0 pixels
+  std::fill(zerosize.begin() + image + 5, zerosize.begin() + image + 9, 0);
   struct Case { const char* what; Bytes bytes; std::string why; };
   const Case cases[] = {
       {"empty", {}, "Not a readable GIF file: Failed to read from given file."},
@@ -336,6 +345,8 @@ TEST_F(ConvertTest, BadGifInputsFailWithoutAPng) {
        "Not a readable GIF file: Failed to read from given file."},
       {"no image", noimage, "The GIF holds no image."},
       {"no colour table", nomapbytes, "The GIF has no colour table."},
+      {"bad codes", badcodes, "Not a readable GIF file: Image is defective, decoding aborted."},
+      {"zero size", zerosize, "Empty GIF image."},
   };
   for (const Case& c : cases) {
     bmptools::testing::WriteBytes(dir / "bad.gif", c.bytes);
