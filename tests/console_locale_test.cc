@@ -82,7 +82,7 @@ TEST_F(ShiftJisConsoleTest, ScriptNameTypedInShiftJisIsPrintedAsTyped) {
       << r.out;
 }
 
-TEST_F(ShiftJisConsoleTest, HueprintRefusalIsShiftJis) {
+TEST_F(ShiftJisConsoleTest, BmpToolRefusalsAreShiftJis) {
   // A 1x1 24-bit BMP: file header, 40-byte info header, one padded row.
   std::string bmp("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0", 14);
   bmp += std::string("\x28\0\0\0\1\0\0\0\1\0\0\0\1\0\x18\0", 16);
@@ -93,6 +93,11 @@ TEST_F(ShiftJisConsoleTest, HueprintRefusalIsShiftJis) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("BMP:1x1 16777216colors\n" +
                               Sjis("フルカラーBMPは扱えません\n")))
+      << r.out;
+  r = RunSjis(IDXROLL_PATH, {"full.bmp", "16", "out.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with("BMP:1x1 16777216colors\n" +
+                              Sjis("\nフルカラーＢＭＰは扱えません")))
       << r.out;
 }
 
