@@ -99,6 +99,22 @@ TEST_F(IdxrollTest, OutputMayReplaceTheInput) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"pic.bmp"});
 }
 
+TEST_F(IdxrollTest, OutputThroughALinkReplacesTheFileItLeadsTo) {
+  Fixture("pic.bmp", Sixteen());
+  std::filesystem::create_directory(dir / "real");
+  Fixture("real/old.bmp", Sixteen());
+  std::filesystem::create_symlink("real/old.bmp", dir / "link.bmp");
+  RunResult r = Idxroll({"pic.bmp", "250", "link.bmp"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.bmp"));
+  EXPECT_EQ(Output("real/old.bmp").image, (Bytes{250, 251, 9, 0, 1, 2, 3, 0}));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"link.bmp", "pic.bmp", "real"}));
+  // No temporary file is left beside the file replaced.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(IdxrollTest, FailedWriteKeepsTheInputAndFails) {
   Fixture("pic.bmp", Sixteen());
   Bytes before = testing::ReadBytes(dir / "pic.bmp");

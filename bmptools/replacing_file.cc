@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bmptools/bitmap_file.h"
@@ -44,7 +46,14 @@ ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target)) {
     path_ = target_;
     return;
   }
-  std::string pattern = DirectoryOf(target_) + "." + BaseOf(target_) + ".XXXXXX";
+  place_ = target_;
+  struct stat lst;
+  if (exists && lstat(target_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(target_.c_str(), nullptr),
+                                                     &std::free);
+    if (real) place_ = real.get();
+  }
+  std::string pattern = DirectoryOf(place_) + "." + BaseOf(place_) + ".XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   int fd = mkstemp(buf.data());
@@ -62,7 +71,7 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::Commit() {
-  if (temporary_ && std::rename(path_.c_str(), target_.c_str()) != 0) {
+  if (temporary_ && std::rename(path_.c_str(), place_.c_str()) != 0) {
     throw BitmapError("Cannot write " + target_ + ": " + std::strerror(errno) + ".");
   }
   committed_ = true;

@@ -5,7 +5,8 @@
 // leaves the old file (which may be the tool's own input) untouched and no
 // half-written file behind. A target that exists and is not a regular file
 // (a device such as /dev/full, a pipe) is written in place instead: renaming
-// over it would replace the device.
+// over it would replace the device. A target that is a symbolic link has
+// the file it leads to replaced, and stays a link.
 #pragma once
 
 #include <string>
@@ -33,6 +34,7 @@ class ReplacingFile {
 
  private:
   std::string target_;
+  std::string place_;  // where the finished file goes: the target, or the file its link leads to
   std::string path_;
   bool temporary_ = false;
   bool committed_ = false;
