@@ -161,7 +161,7 @@ void Compiler::ErrorReport(const Error& err) {
                 err.fname == infile->GetSourceFilename(0);
     fname = main ? console_.ToUtf8(err.fname) : console::SjisToUtf8(err.fname);
   }
-  for (const std::string& line : plmc::FormatReport(err, fname)) {
+  for (const std::string& line : plmc::FormatReport(err, fname, console_.codeset())) {
     DisplayMessage(line);
   }
 }

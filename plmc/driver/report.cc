@@ -30,7 +30,26 @@ std::string CutUtf8(std::string_view text, std::size_t limit) {
   return std::string(text.substr(0, cut));
 }
 
-std::vector<std::string> FormatReport(const Error& err, std::string_view fname) {
+std::string CutForConsole(std::string_view text, std::size_t limit, console::Codeset cs) {
+  if (cs == console::Codeset::Utf8) return CutUtf8(text, limit);
+  // Shift-JIS takes one or two bytes for a character that takes one to four
+  // in UTF-8: each character is measured as the console will print it.
+  const console::Console con(cs);
+  std::size_t printed = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t next = pos + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    std::size_t width = con.FromUtf8(text.substr(pos, next - pos)).size();
+    if (printed + width > limit) break;
+    printed += width;
+    pos = next;
+  }
+  return std::string(text.substr(0, pos));
+}
+
+std::vector<std::string> FormatReport(const Error& err, std::string_view fname,
+                                      console::Codeset cs) {
   std::string first = ReportPrefix(err.type);
   if (err.fname != nullptr) {
     first.append(fname);
@@ -40,7 +59,7 @@ std::vector<std::string> FormatReport(const Error& err, std::string_view fname) 
   }
   first.append(err.msg);
   std::vector<std::string> lines;
-  lines.push_back(CutUtf8(first, kMaxFirstLine));
+  lines.push_back(CutForConsole(first, kMaxFirstLine, cs));
   if (err.line != nullptr) {
     std::size_t len = std::strcspn(err.line, "\n\r");
     lines.push_back("->" + console::SjisToUtf8({err.line, len}));

@@ -76,6 +76,21 @@ TEST(ReportTest, FirstLineCutAt1023BytesOnACharacterBoundary) {
             kMaxFirstLine);
 }
 
+TEST(ReportTest, FirstLineCutAt1023BytesOfAShiftJisConsole) {
+  const char text[] = "x";
+  // 19 bytes of ASCII, then characters of 3 bytes in UTF-8 but 2 in
+  // Shift-JIS: the cut counts the 2.
+  std::string msg;
+  for (int i = 0; i < 600; ++i) msg += "漢";
+  std::string first = FormatReport(At(text, 0, msg), "a.epl", console::Codeset::ShiftJis)[0];
+  EXPECT_EQ(first.size(), 19u + 3 * 502);
+  EXPECT_EQ(console::Console(console::Codeset::ShiftJis).FromUtf8(first).size(),
+            kMaxFirstLine);
+  EXPECT_EQ(CutForConsole("a漢b", 3, console::Codeset::ShiftJis), "a漢");
+  EXPECT_EQ(CutForConsole("a漢b", 2, console::Codeset::ShiftJis), "a");
+  EXPECT_EQ(CutForConsole("ab", 5, console::Codeset::ShiftJis), "ab");
+}
+
 TEST(ReportTest, CutUtf8) {
   EXPECT_EQ(CutUtf8("abc", 3), "abc");
   EXPECT_EQ(CutUtf8("abcd", 3), "abc");
