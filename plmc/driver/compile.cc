@@ -44,7 +44,7 @@ void Compiler::RefuseOverwrite(const char* out, const char* smf) {
   for (std::size_t i = 0; i < ids.size() && input.empty(); ++i) {
     if (!SameFile(ost, ids[i])) continue;
     const char* name = infile->GetSourceFilename(static_cast<int>(i));
-    input = i == 0 ? console_.ToUtf8(name) : console::SjisToUtf8(name);
+    input = SourceFiles::NameForMessage(name, i != 0);
   }
   struct stat sst;
   if (input.empty() && stat(smf, &sst) == 0 && sst.st_dev == ost.st_dev &&
@@ -159,7 +159,7 @@ void Compiler::ErrorReport(const Error& err) {
     // The main script is named on the command line, includes in the script.
     bool main = infile != nullptr && infile->GetSources() > 0 &&
                 err.fname == infile->GetSourceFilename(0);
-    fname = main ? console_.ToUtf8(err.fname) : console::SjisToUtf8(err.fname);
+    fname = SourceFiles::NameForMessage(err.fname, !main);
   }
   for (const std::string& line : plmc::FormatReport(err, fname, console_.codeset())) {
     DisplayMessage(line);

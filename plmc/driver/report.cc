@@ -39,7 +39,9 @@ std::string CutForConsole(std::string_view text, std::size_t limit, console::Cod
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t next = pos + 1;
-    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) {
+      ++next;
+    }
     std::size_t width = con.FromUtf8(text.substr(pos, next - pos)).size();
     if (printed + width > limit) break;
     printed += width;

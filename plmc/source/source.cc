@@ -220,14 +220,14 @@ class SourceFiles::LineReader {
   bool failed_ = false;
 };
 
+std::string SourceFiles::NameForMessage(std::string_view name, bool from_script) {
+  return from_script ? console::SjisToUtf8(name)
+                     : console::Console(console::DetectCodeset()).ToUtf8(name);
+}
+
 void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   if (source.size() == kMaxSources) ReadError(kTooManyFiles);
-  auto notfound = [&] {
-    // Include names are script text; the script's own name was typed in
-    // the console's encoding.
-    ReadError(FileNotFound(from_script ? console::SjisToUtf8(fname)
-                                       : console::Console(console::DetectCodeset()).ToUtf8(fname)));
-  };
+  auto notfound = [&] { ReadError(FileNotFound(NameForMessage(fname, from_script))); };
   FileDescriptor fd(open(fname.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
   // A directory cannot be read.

@@ -93,6 +93,10 @@ class SourceFiles {
 
   int GetSources() const;
   const char* GetSourceFilename(int i) const;
+  // A source file name as UTF-8, for a message: the script's own name was
+  // typed in the console's encoding, include names are script text
+  // (Shift-JIS).
+  static std::string NameForMessage(std::string_view name, bool from_script);
   const std::vector<FileIdentity>& GetFileIdentities() const;
 
   // Offset of the tokenizer's read position.
