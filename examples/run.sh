@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$build/demo"
 cp "$here/demo/demo.epl" "$here/demo/demo.mid" "$build/demo/"
 cd "$build/demo"
-"$build/plmc/driver/plmc" demo /D
+"$build/bin/plmc" demo /D
 echo
 echo
-"$build/tools/plmdump/plmdump" demo.plm
+"$build/bin/plmdump" demo.plm

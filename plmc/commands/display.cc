@@ -5,16 +5,11 @@
 // repainted once, when the time moves on (or a run or the file is closed).
 #include <algorithm>
 
+#include "plmc/commands/screens.h"
 #include "plmc/driver/compile.h"
 
-namespace {
-
-// The private text screen, laid over all pages when text uses it.
-constexpr int kTextScreen = 65533;
-// The display screen the player shows.
-constexpr int kDisplayScreen = 65535;
-
-}  // namespace
+using plmc::kDisplayScreen;
+using plmc::kTextScreen;
 
 // Whole int values are compared, so an empty slot (-1) matches page -1.
 bool Compiler::IsDisplayPage(int page) const {

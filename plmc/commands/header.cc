@@ -2,9 +2,14 @@
 // header block of the PLM file and writes the player's start-up state.
 #include <array>
 
+#include "plmc/commands/screens.h"
 #include "plmc/driver/compile.h"
+#include "plmc/parse/args.h"
 
 namespace {
+
+// The one version of the script language.
+constexpr plmc::Range kVersion{2, 2};
 
 constexpr const char* kCompilerName =
     "Pelmor WRD Easy Compiler ver.2.1.2 (beta) [28-Jul-1998]";
@@ -25,19 +30,18 @@ constexpr std::array<plm::PBinaryOut::Palette, 8> kDefaultPalette = {{
 }  // namespace
 
 // PelmorWRD(ver, offset?): ver 2 (empty gives 2); offset >= 0, unused.
+// The header is in force as soon as its arguments are read, so a surplus
+// argument leaves the script with a header but no header block closed.
 void Compiler::_PelmorWRD(Token* top) {
   if (pwrddone) Raise("@PelmorWRDは複数個使えません", -1);
   DisplayMessage("Pelmor WRD mode.");
-  GetNum(top, 2, 2, 2);
+  plmc::Args a(*this, top);
+  a.Num(kVersion, 2);
   timebase = 48;
   delta = 48;
-  Token* arg = top->next;
-  if (arg != nullptr) {
-    offset = GetNum(arg, 0, 0, -1);
-    arg = arg->next;
-  }
+  offset = a.Opt(plmc::kNonNegative, 0);
   pwrddone = true;
-  CheckEnd(arg);
+  a.End();
 
   output->CompilerName(kCompilerName);
   output->TimeBase(timebase);
@@ -51,13 +55,13 @@ void Compiler::_PelmorWRD(Token* top) {
 
   using Screen = plm::PBinaryOut::VScreenDescription;
   const Screen screens[] = {
-      Screen(65535, {640, 480}, 0),  // the display screen
-      Screen(65534, {640, 16}, 0),
-      Screen(0, {640, 480}, 0),      // page 0
-      Screen(65531, {640, 16}, 0),
+      Screen(plmc::kDisplayScreen, {640, 480}, 0),
+      Screen(plmc::kPatternScreen, {640, 16}, 0),
+      Screen(0, {640, 480}, 0),  // page 0
+      Screen(plmc::kLyricScreen, {640, 16}, 0),
   };
   output->AllocateScreen(screens, 4);
-  output->AllocatePalette(65534);
+  output->AllocatePalette(plmc::kFadePalette);
   output->AllocatePalette(0);
   output->SetPalette(0, kDefaultPalette.data(),
                      static_cast<int>(kDefaultPalette.size()));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "plmc/driver/compile.h"
+#include "plmc/parse/args.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int Compiler::CheckedTime(int64_t t, int locate) const {
 // Start(): writes the records collected so far as a run. The writer's time
 // goes back to 0; the statement time stays.
 void Compiler::_Start(Token* top) {
-  CheckEnd(top);
+  plmc::Args(*this, top).End();
   PaintVram();
   output->Start();
 }
@@ -55,35 +56,35 @@ void Compiler::_Start(Token* top) {
 // SetTime(measure, tick?): measure >= 1, counted from 1; tick >= 0, in PLM
 // ticks after the start of the measure.
 void Compiler::_SetTime(Token* top) {
-  int m = GetNum(top, -1, 1, -1) - 1;
-  Token* arg = top->next;
-  int tick = 0;
-  if (arg != nullptr) {
-    tick = GetNum(arg, 0, 0, -1);
-    arg = arg->next;
-  }
-  CheckEnd(arg);
-  time = CheckedTime(ToOutputTicks(timing.GetTick(m)) + tick, top->locate);
+  plmc::Args a(*this, top);
+  int at = a.Where();
+  int m = a.Num(plmc::kPositive) - 1;
+  int tick = a.Opt(plmc::kNonNegative, 0);
+  a.End();
+  time = CheckedTime(ToOutputTicks(timing.GetTick(m)) + tick, at);
 }
 
 // SetDelta(delta): delta >= 1, the step of "&".
 void Compiler::_SetDelta(Token* top) {
-  int step = GetNum(top, -1, 1, -1);
-  CheckEnd(top->next);
+  plmc::Args a(*this, top);
+  int step = a.Num(plmc::kPositive);
+  a.End();
   delta = step;
 }
 
 // Wait(step): step >= 1 ticks later.
 void Compiler::_Wait(Token* top) {
-  int step = GetNum(top, -1, 1, -1);
-  CheckEnd(top->next);
-  time = CheckedTime(static_cast<int64_t>(time) + step, top->locate);
+  plmc::Args a(*this, top);
+  int at = a.Where();
+  int step = a.Num(plmc::kPositive);
+  a.End();
+  time = CheckedTime(static_cast<int64_t>(time) + step, at);
 }
 
 // End(): one tick before the end of the song, which only a MIDI file
 // supplies; without one the time stays and a warning says why.
 void Compiler::_End(Token* top) {
-  CheckEnd(top);
+  plmc::Args(*this, top).End();
   if (timing.endtime == 0) {
     infile->ErrorMessage(
         "演奏終了時間が計算できません。MIDIファイルを指定して下さい。",

@@ -57,26 +57,10 @@ void Compiler::RefuseOverwrite(const char* out, const char* smf) {
                        Error::error, 0);
 }
 
+// Runs once: the compilation starts from the state its members were
+// constructed with.
 int Compiler::Execute() {
   next = infile->GetToken();
-  errors = 0;
-  pwrddone = false;
-  ton = 1;
-  time = oldtime = delta = 0;
-  tw.left = 0;
-  tw.top = 0;
-  tw.right = 639;
-  tw.bottom = 479;
-  tw.mask = 255;
-  tw.page = -1;
-  tw.x = 0;
-  tw.y = 0;
-  tw.color = 7;
-  tw.bcolor = 0;
-  activepage = 0;
-  displaypage = {0, -1, -1, -1};
-  mask = 255;
-  pat = -1;
   tokenlost = false;
 
   for (;;) {

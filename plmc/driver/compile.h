@@ -60,13 +60,43 @@ class Compiler {
   const char* GetStr(const Token* token);
   void CheckEnd(const Token* token);
 
-  // Command handlers (plmc/commands), one per command of the table.
+  // Command handlers (plmc/commands), one per command of the table, by
+  // group; each takes the head of the statement's argument list.
+  // The script header (header.cc).
   void _PelmorWRD(Token* top);
+  // Timing (timing.cc).
   void _Start(Token* top);
   void _SetTime(Token* top);
   void _SetDelta(Token* top);
   void _Wait(Token* top);
   void _End(Token* top);
+  // Pages (pages.cc).
+  void _AllocatePage(Token* top);
+  void _FreePage(Token* top);
+  void _DisplayPage(Token* top);
+  void _ActivePage(Token* top);
+  // Palettes (palettes.cc).
+  void _AllocatePalette(Token* top);
+  void _FreePalatte(Token* top);
+  void _ChangePalette(Token* top);
+  void _SetPaletteAll(Token* top);
+  void _SetPalette(Token* top);
+  void _CopyPalette(Token* top);
+  void _PaletteMix(Token* top);
+  void _PaletteContrast(Token* top);
+  void _Fade(Token* top);
+  // Pictures (pictures.cc).
+  void _LoadPicture(Token* top);
+  void _DrawPicture(Token* top);
+  void _DrawPictureTransparent(Token* top);
+
+  // Picture conversion (plmc/driver/picture.cc): the name under which the
+  // picture `fname` (script bytes) is referred to in the PLM file. A PNG
+  // file is named as it is; a BMP or GIF file is converted to a PNG file
+  // beside it by bmp2png or gif2png, started without a shell, and the PNG
+  // name returned; any other kind gives an empty string. A conversion that
+  // fails raises an error.
+  std::string ConvertPicture(const char* fname);
 
   // Display tracking (plmc/commands/display.cc). Drawing on a displayed
   // page is collected into one invalid rectangle, which PaintVram lays
@@ -75,6 +105,9 @@ class Compiler {
   bool IsDisplayPage(int page) const;
   void Invalidate(const plm::PRect& r);
   void PaintVram();
+
+  // The state of a compilation. The values given here are those at its
+  // start, written nowhere else: a compilation is executed once.
 
   // Song timing of the MIDI file.
   plm::SmfTiming timing;
@@ -89,7 +122,7 @@ class Compiler {
   int errors = 0;     // diagnostics of kind error or fatal so far
   bool debug = false; // debug records are written
   int pat = -1;       // the current text pattern, -1 for none
-  TextWindow tw;
+  TextWindow tw = kTextWindowAtStart;
   int time = 0;       // PLM tick of the records of the next statement
   int oldtime = 0;    // the time last handed to the writer
   int delta = 0;      // the step of the "&" statement
@@ -117,6 +150,11 @@ class Compiler {
   int64_t ToOutputTicks(int64_t miditicks) const;
   [[noreturn]] void RaiseTimeLimit(int locate) const;
   int CheckedTime(int64_t t, int locate) const;
+
+  // The pictures group (plmc/commands/pictures.cc): the picture's PNG name,
+  // refusing a kind that cannot be converted.
+  std::string PictureName(const char* fname);
+  void DrawPictureWith(Token* top, bool transparent);
 
   // The statement forms (plmc/parse).
   void ParseStep();

@@ -1,0 +1,49 @@
+// The fixture of the command handler tests: compiles a script body after
+// the header in a fresh folder, in this process, and gives back what a
+// reader of the result looks at: the diagnostics, the other messages and
+// the data records as plmdump lists them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plmtest {
+
+struct Compiled {
+  int errors = 0;  // the count Execute returned
+  // Each diagnostic as "LINE:COLUMN: message" (column in bytes from 0;
+  // line 1 is the header, so the body starts at line 2), a warning with
+  // "warning: " before its message.
+  std::vector<std::string> diagnostics;
+  // The other messages, in order, without the fixed progress lines
+  // ("Reading ...", "Read SMF ...", "Pelmor WRD mode.", "コンパイル終了").
+  std::vector<std::string> messages;
+  // The data block as plmdump lists it, one record a line, without the
+  // start-up records of the header; the end record is the last line.
+  std::vector<std::string> records;
+};
+
+class HandlerTest : public testing::Test {
+ protected:
+  HandlerTest();
+  ~HandlerTest() override;
+
+  // Compiles "PelmorWRD(2);\n" followed by `body` as a.epl (without a
+  // song) into a.plm, in the test's folder.
+  Compiled Compile(std::string_view body, bool debug = false);
+
+  // The test's folder; pictures may be put there for the scripts.
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Expects `c` to have compiled without a diagnostic.
+void ExpectClean(const Compiled& c, std::string_view body);
+
+}  // namespace plmtest
