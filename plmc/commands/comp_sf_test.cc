@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -51,6 +53,26 @@ TEST(CommandTableTest, NamesCallTheirHandlers) {
     }
     ASSERT_NE(found, nullptr) << c.name;
     EXPECT_EQ(found->func, c.func) << c.name;
+  }
+}
+
+// Show authors learn the commands from the language reference: every name
+// of the table, aliases included, has its place there, as a word of its own.
+TEST(CommandTableTest, EveryNameIsInTheLanguageReference) {
+  std::ifstream f(COMMANDS_DOC);
+  ASSERT_TRUE(f) << COMMANDS_DOC;
+  std::string doc{std::istreambuf_iterator<char>(f), {}};
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (const SystemFunctionTable& row : sysfunctable) {
+    std::string name = row.name;
+    bool found = false;
+    for (std::size_t at = doc.find(name); at != std::string::npos && !found;
+         at = doc.find(name, at + 1)) {
+      bool before = at > 0 && word(doc[at - 1]);
+      bool after = at + name.size() < doc.size() && word(doc[at + name.size()]);
+      found = !before && !after;
+    }
+    EXPECT_TRUE(found) << row.name << " is not in docs/commands.md";
   }
 }
 
