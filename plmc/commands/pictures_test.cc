@@ -1,0 +1,128 @@
+// The picture commands, compiled in process with PNG names (nothing to
+// convert), and the display tracking of what they draw. Conversion by the
+// real converters is tested on the built programs (tests/).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "plmc/commands/testing/handler_fixture.h"
+
+namespace plmtest {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Case {
+  std::string body;
+  Lines records;      // the data records, end record left out
+  Lines diagnostics;  // "LINE:COLUMN: message"
+};
+
+class PicturesTest : public HandlerTest {
+ protected:
+  void Run(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      Compiled r = Compile(c.body);
+      ASSERT_FALSE(r.records.empty()) << c.body;
+      r.records.pop_back();  // the end record
+      EXPECT_EQ(r.records, c.records) << c.body;
+      EXPECT_EQ(r.diagnostics, c.diagnostics) << c.body;
+    }
+  }
+};
+
+const std::string kUnsupported = "対応していないフォーマットです。";
+
+TEST_F(PicturesTest, LoadPicture) {
+  Run({
+      {"LoadPicture(1, 2, \"title.png\");\n",
+       {"0 +0 AllocateScreenWithLoad scr=1 pal=2 file=\"title.png\""}, {}},
+      // A PNG name of any case is used as written.
+      {"LoadPicture(1, 2, \"pics/LOGO.PNG\");\n",
+       {"0 +0 AllocateScreenWithLoad scr=1 pal=2 file=\"pics/LOGO.PNG\""}, {}},
+      // Other kinds, and names without an extension in their last part, are
+      // refused at the read position after the statement.
+      {"LoadPicture(1, 2, \"title.jpg\");\n", {}, {"2:32: " + kUnsupported}},
+      {"LoadPicture(1, 2, \"title\");\n", {}, {"2:28: " + kUnsupported}},
+      {"LoadPicture(1, 2, \"pics.v/title\");\n", {}, {"2:35: " + kUnsupported}},
+      {"LoadPicture(1, 2);\n", {}, {"2:19: パラメータがありません。"}},
+      {"LoadPicture(1, \"a.png\", 2);\n", {}, {"2:14: パラメータがありません。"}},
+      {"LoadPicture(1, 2, \"a.png\", 3);\n", {}, {"2:26: パラメータが多すぎます。"}},
+  });
+}
+
+// Page 0 is displayed and active: the picture is loaded into the picture
+// screen, copied, freed, and the area it covers is repainted.
+TEST_F(PicturesTest, DrawPictureOnTheDisplayedPage) {
+  Run({
+      {"DrawPicture(\"logo.png\", 0, 0, 99, 49, 10, 20);\n",
+       {"0 +0 AllocateScreenWithLoad scr=65532 pal=65535 file=\"logo.png\"",
+        "0 +0 Move src=65532 dest=0 mask=255 trp=0 srcr=(0,0)-(99,49) destp=(10,20)",
+        "0 +0 FreeScreen scr=65532",
+        "0 +0 Move src=0 dest=65535 mask=255 trp=0 srcr=(10,20)-(109,69) destp=(10,20)",
+        "0 +0 StoreVRAM scr=65535 p=(10,20) p2=(10,20) p3=(100,50)"},
+       {}},
+      {"DrawPictureTransparent(\"logo.png\", 5, 5, 6, 6, 0, 0, 3);\n",
+       {"0 +0 AllocateScreenWithLoad scr=65532 pal=3 file=\"logo.png\"",
+        "0 +0 Move src=65532 dest=0 mask=255 trp=1 srcr=(5,5)-(6,6) destp=(0,0)",
+        "0 +0 FreeScreen scr=65532",
+        "0 +0 Move src=0 dest=65535 mask=255 trp=0 srcr=(0,0)-(1,1) destp=(0,0)",
+        "0 +0 StoreVRAM scr=65535 p=(0,0) p2=(0,0) p3=(2,2)"},
+       {}},
+      // The repaint's corners wrap at 65536 as the record's words do.
+      {"DrawPicture(\"logo.png\", 100, 0, 0, 0, 65530, 0);\n",
+       {"0 +0 AllocateScreenWithLoad scr=65532 pal=65535 file=\"logo.png\"",
+        "0 +0 Move src=65532 dest=0 mask=255 trp=0 srcr=(100,0)-(0,0) destp=(65530,0)",
+        "0 +0 FreeScreen scr=65532",
+        "0 +0 Move src=0 dest=65535 mask=255 trp=0 srcr=(65530,0)-(65430,0) destp=(65530,0)",
+        "0 +0 StoreVRAM scr=65535 p=(65530,0) p2=(65530,0) p3=(65437,1)"},
+       {}},
+      {"DrawPicture(\"logo.gif.txt\", 0, 0, 1, 1, 0, 0);\n", {}, {"2:47: " + kUnsupported}},
+      {"DrawPicture(\"logo.png\", 0, 0, 1, 1, 0);\n", {}, {"2:40: パラメータがありません。"}},
+      {"DrawPicture(\"logo.png\", 0, 0, 1, 1, 0, 0, 32768);\n",
+       {}, {"2:41: 値がオーバーしています 値域 = 0.000000～32767.000000"}},
+  });
+}
+
+TEST_F(PicturesTest, DrawingOnAHiddenPageWritesNoRepaint) {
+  Run({
+      {"ActivePage(2);\nDrawPicture(\"logo.png\", 0, 0, 9, 9, 0, 0);\n",
+       {"0 +0 AllocateScreenWithLoad scr=65532 pal=65535 file=\"logo.png\"",
+        "0 +0 Move src=65532 dest=2 mask=255 trp=0 srcr=(0,0)-(9,9) destp=(0,0)",
+        "0 +0 FreeScreen scr=65532"},
+       {}},
+  });
+}
+
+// What was drawn before DisplayPage in the same time slot is repainted
+// from the new pages, within the whole screen that DisplayPage marks.
+TEST_F(PicturesTest, AnAreaInvalidatedBeforeDisplayPageIsRepaintedFromTheNewPages) {
+  Run({
+      {"DrawPicture(\"logo.png\", 0, 0, 9, 9, 700, 500);\nDisplayPage(1);\n",
+       {"0 +0 AllocateScreenWithLoad scr=65532 pal=65535 file=\"logo.png\"",
+        "0 +0 Move src=65532 dest=0 mask=255 trp=0 srcr=(0,0)-(9,9) destp=(700,500)",
+        "0 +0 FreeScreen scr=65532",
+        "0 +0 Move src=1 dest=65535 mask=255 trp=0 srcr=(0,0)-(709,509) destp=(0,0)",
+        "0 +0 StoreVRAM scr=65535 p=(0,0) p2=(0,0) p3=(710,510)"},
+       {}},
+  });
+}
+
+// A BMP picture needs its converter; where none can be started the
+// statement fails after saying what it was about to do, and writes nothing.
+TEST_F(PicturesTest, AConverterThatCannotBeStartedIsAnError) {
+  const char* path = std::getenv("PATH");
+  std::string saved = path != nullptr ? path : "";
+  setenv("PATH", (dir() / "nowhere").c_str(), 1);
+  Compiled r = Compile("LoadPicture(1, 2, \"title.bmp\");\n");
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(r.messages, (Lines{"Convert from BMP to PNG 'title.bmp'", "エラーが 1 個あります"}));
+  EXPECT_EQ(r.diagnostics,
+            (Lines{"2:32: 変換プログラム bmp2png を起動できません 'title.bmp'"}));
+  EXPECT_EQ(r.records, (Lines{"0 +0 End"}));
+}
+
+}  // namespace
+}  // namespace plmtest
