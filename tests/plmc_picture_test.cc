@@ -1,0 +1,110 @@
+// plmc with the real converters: pictures named by a script are converted
+// by the built bmp2png and gif2png, found beside plmc, started without a
+// shell; a conversion that fails is an error and writes no record.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bmptools/testing/bmp_builder.h"
+#include "converters/testing/picture_files.h"
+#include "tests/plmc_cli.h"
+
+namespace plmtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlmcPictureTest : public PlmcTest {
+ protected:
+  // A 4-bit BMP of 3 x 2 pixels.
+  void WriteBmp(const std::string& name) const {
+    bmptools::testing::WriteBytes((dir.path() / name).string(),
+                                  bmptools::testing::BuildBmp(bmptools::testing::Sixteen()));
+  }
+  void WriteGif(const std::string& name) const {
+    converters::testing::GifLayout gif;
+    gif.width = 2;
+    gif.height = 1;
+    gif.global = {{0, 0, 0}, {255, 0, 0}};
+    gif.pixels = {0, 1};
+    ASSERT_TRUE(converters::testing::WriteGif((dir.path() / name).string(), gif));
+  }
+  bool IsPng(const std::string& name) const {
+    return converters::testing::ReadPng((dir.path() / name).string()).error.empty();
+  }
+};
+
+TEST_F(PlmcPictureTest, BmpAndGifAreConvertedAndNamedAsPng) {
+  WriteBmp("title.bmp");
+  WriteGif("LOGO.GIF");
+  RunResult r = Compile(kHeader +
+                        "LoadPicture(1, 1, \"title.bmp\");\n"
+                        "DrawPicture(\"LOGO.GIF\", 0, 0, 1, 0, 10, 20);\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Messages(r),
+            "\nPelmor WRD mode.\nConvert from BMP to PNG 'title.bmp'"
+            "\nConvert from GIF to PNG 'LOGO.GIF'\nコンパイル終了");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(IsPng("title.png"));
+  EXPECT_TRUE(IsPng("LOGO.png"));
+  std::string dump = Dump("a.plm");
+  EXPECT_NE(dump.find("AllocateScreenWithLoad scr=1 pal=1 file=\"title.png\""), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("AllocateScreenWithLoad scr=65532 pal=65535 file=\"LOGO.png\""),
+            std::string::npos)
+      << dump;
+}
+
+// The converter refuses a damaged picture: what it said reaches the user,
+// the statement fails after the conversion line (at the read position,
+// just past the first token of the next statement), and nothing is loaded.
+TEST_F(PlmcPictureTest, AFailedConversionIsAnErrorAndWritesNoRecord) {
+  dir.Write("bad.bmp", "XX this is no picture");
+  RunResult r = Compile(kHeader + "LoadPicture(1, 1, \"bad.bmp\");\nWait(1);\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Messages(r),
+            "\nPelmor WRD mode.\nConvert from BMP to PNG 'bad.bmp'"
+            "\nError: a.epl (3): 画像ファイルを変換できません 'bad.bmp'"
+            "\n->Wait(1);\n        ^\nエラーが 1 個あります\nコンパイル終了");
+  EXPECT_NE(r.err.find("bmp2png: bad.bmp"), std::string::npos) << r.err;
+  EXPECT_FALSE(dir.Exists("bad.png"));
+  EXPECT_EQ(Dump("a.plm").find("AllocateScreenWithLoad"), std::string::npos);
+}
+
+// A name reaches the converter as one argument: blanks and shell
+// characters are part of the name, and nothing in it is run.
+TEST_F(PlmcPictureTest, NamesWithBlanksAndShellCharactersStayWhole) {
+  WriteBmp("my title.bmp");
+  WriteBmp("a;b$(touch pwned)`touch pwned2`.bmp");
+  RunResult r = Compile(kHeader +
+                        "LoadPicture(1, 1, \"my title.bmp\");\n"
+                        "LoadPicture(2, 2, \"a;b$(touch pwned)`touch pwned2`.bmp\");\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(IsPng("my title.png"));
+  EXPECT_TRUE(IsPng("a;b$(touch pwned)`touch pwned2`.png"));
+  EXPECT_FALSE(dir.Exists("pwned"));
+  EXPECT_FALSE(dir.Exists("pwned2"));
+  std::string dump = Dump("a.plm");
+  EXPECT_NE(dump.find("file=\"my title.png\""), std::string::npos) << dump;
+}
+
+// plmc finds its converters in the folder of the real program, also when
+// it is run through a symbolic link from another folder, with a PATH that
+// holds none of them; picture names are relative to the working folder.
+TEST_F(PlmcPictureTest, ConvertersAreFoundBesidePlmcFromAnywhere) {
+  WriteBmp("title.bmp");
+  dir.Write("work/a.epl", kHeader + "LoadPicture(1, 1, \"../title.bmp\");\n");
+  fs::create_directories(dir.path() / "links");
+  fs::create_symlink(fs::absolute(PLMC_PATH), dir.path() / "links" / "plmc");
+  RunResult r = RunProgram((dir.path() / "links" / "plmc").string(), {"a"},
+                           dir.path() / "work", {"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(IsPng("title.png"));
+  EXPECT_FALSE(dir.Exists("work/title.png"));
+}
+
+}  // namespace
+}  // namespace plmtest
