@@ -68,7 +68,7 @@ TEST_F(PlmcPictureTest, AFailedConversionIsAnErrorAndWritesNoRecord) {
   EXPECT_EQ(Messages(r),
             "\nPelmor WRD mode.\nConvert from BMP to PNG 'bad.bmp'"
             "\nError: a.epl (3): 画像ファイルを変換できません 'bad.bmp'"
-            "\n->Wait(1);\n        ^\nエラーが 1 個あります\nコンパイル終了");
+            "\n->Wait(1);\n      ^\nエラーが 1 個あります\nコンパイル終了");
   EXPECT_NE(r.err.find("bmp2png: bad.bmp"), std::string::npos) << r.err;
   EXPECT_FALSE(dir.Exists("bad.png"));
   EXPECT_EQ(Dump("a.plm").find("AllocateScreenWithLoad"), std::string::npos);
