@@ -10,7 +10,7 @@ set -e
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$build/demo"
-cp "$here/demo/demo.epl" "$here/demo/demo.mid" "$build/demo/"
+cp "$here/demo/demo.epl" "$here/demo/demo.mid" "$here/demo/demo.bmp" "$build/demo/"
 cd "$build/demo"
 "$build/bin/plmc" demo /D
 echo
