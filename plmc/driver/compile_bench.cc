@@ -35,16 +35,36 @@ constexpr int kDivision = 480;
 // Measures of the song: 100 of 4/4, then 3/4.
 constexpr int kMeasures = 100000;
 
-// The statements after the header: a cycle of ten timing statements that
-// moves on by one measure, as a show moves on with its song, a Start every
-// 5,000 statements and End 100 statements before the last. Each cycle also
-// goes back to the measure before for one statement, as a script does that
-// lays an effect over the last measure: the writer sorts the records of that
-// statement (its debug record in the /D run) into place.
+// The commands that write records, used in turn wherever the cycle below
+// holds a command. Pictures are PNG names, so that no converter is started.
+const char* const kCommands[] = {
+    // Pages.
+    "AllocatePage(3, 320, 200);", "DisplayPage(0, 3);", "ActivePage(3);",
+    "APage(0);", "DPage(0);", "FreePage(3);",
+    // Palettes.
+    "AllocatePalette(4);", "SetPalette(4, 16, 0xFF0000, 0x00FF00, 0x0000FF);",
+    "ChangePalette(4);", "CopyPalette(5, 4);", "PaletteMix(5, 4, 0, 30);",
+    "PMix(5, 0, 4, 70);", "PaletteContrast(4, 0, 50);", "PALCHG(0);",
+    "Fade(0, 4, 48, 12);", "FreePalatte(4);",
+    // Pictures.
+    "LoadPicture(2, 1, \"title.png\");",
+    "DrawPicture(\"logo.png\", 0, 0, 99, 49, 10, 20);",
+    "DrawPictureTransparent(\"logo.png\", 0, 0, 99, 49, 300, 200, 2);",
+    "FreePage(2);",
+};
+constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+// The statements after the header: a cycle of ten statements, seven timing
+// statements and three commands, that moves on by one measure, as a show
+// moves on with its song, a Start every 5,000 statements and End 100
+// statements before the last. Each cycle also goes back to the measure
+// before for one statement, as a script does that lays an effect over the
+// last measure: the writer sorts the records of that statement into place.
 std::string Script() {
   std::string s =
       "// Compile benchmark: generated script.\n"
       "PelmorWRD(2);\n";
+  int command = 0;
   for (int i = 1; i < kStatements; ++i) {
     if (i % 20 == 0) s += "// scene " + std::to_string(i / 20) + "\n";
     if (i % 50 == 0) s += "\n";
@@ -68,7 +88,12 @@ std::string Script() {
       case 6: s += "Time(" + measure + ", 96);\n"; break;
       case 7: s += "@Wait(3);\n"; break;
       case 8: s += "SetDelta(6);\n"; break;
-      default: s += "&\n"; break;
+      case 9: s += "&\n"; break;
+      default:  // 1 and 4
+        s += kCommands[command];
+        s += "\n";
+        command = (command + 1) % kCommandCount;
+        break;
     }
   }
   return s;
@@ -176,8 +201,8 @@ int main(int argc, char** argv) {
     double debuglimit = 2 * (script.size() + debugsize) / 1024;
     std::printf("compile: %d statements, script %.1f MB, best of %d runs\n", kStatements, mb,
                 kRuns);
-    std::printf("compile: plain %.3f s, %.1f MB/s, %.2f M statements/s, %ld records "
-                "(timing commands write none of their own), output %.0f bytes\n",
+    std::printf("compile: plain %.3f s, %.1f MB/s, %.2f M statements/s, %ld records, "
+                "output %.0f bytes\n",
                 plain.seconds, mb / plain.seconds, kStatements / plain.seconds / 1e6, records,
                 plainsize);
     std::printf("compile: peak memory %ld KB = %.2f x (script + output) (target < 2x, "
