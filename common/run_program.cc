@@ -65,11 +65,11 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
     return result;
   }
+  result.started = true;
   int wstatus = 0;
   while (waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) return result;
+    if (errno != EINTR) return result;  // started, but its end is unknown
   }
-  result.started = true;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   return result;
 }

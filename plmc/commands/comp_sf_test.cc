@@ -45,6 +45,14 @@ TEST(CommandTableTest, NamesCallTheirHandlers) {
       {"Time", &Compiler::_SetTime},      {"SetDelta", &Compiler::_SetDelta},
       {"Delta", &Compiler::_SetDelta},    {"Wait", &Compiler::_Wait},
       {"End", &Compiler::_End},
+      {"AllocPage", &Compiler::_AllocatePage},
+      {"AllocPalette", &Compiler::_AllocatePalette},
+      {"DPage", &Compiler::_DisplayPage},
+      {"APage", &Compiler::_ActivePage},
+      {"PMix", &Compiler::_PaletteMix},
+      {"PALCHG", &Compiler::_ChangePalette},
+      {"DrawPictureTransparent", &Compiler::_DrawPictureTransparent},
+      {"FreePalatte", &Compiler::_FreePalatte},
   };
   for (const Case& c : cases) {
     const SystemFunctionTable* found = nullptr;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -110,18 +113,72 @@ TEST_F(PicturesTest, AnAreaInvalidatedBeforeDisplayPageIsRepaintedFromTheNewPage
   });
 }
 
+class ConversionTest : public HandlerTest {
+ protected:
+  // Compiles `body` with PATH set to `path` alone (the test program's own
+  // folder holds no converter, so PATH decides which one runs).
+  Compiled CompileWith(std::string_view body, const std::string& path) {
+    const char* old = std::getenv("PATH");
+    std::string saved = old != nullptr ? old : "";
+    setenv("PATH", path.c_str(), 1);
+    Compiled r = Compile(body);
+    setenv("PATH", saved.c_str(), 1);
+    return r;
+  }
+  // A converter `name` in folder `bin`: a shell script that keeps its
+  // argument in `bin`/args and does `action`.
+  void FakeConverter(const std::string& bin, const std::string& name,
+                     const std::string& action) {
+    std::filesystem::create_directories(dir() / bin);
+    std::filesystem::path prog = dir() / bin / name;
+    std::ofstream(prog) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (dir() / bin / "args").string()
+                        << "'\n" << action << "\n";
+    std::filesystem::permissions(prog, std::filesystem::perms::owner_all);
+  }
+  std::string Args(const std::string& bin) {
+    std::ifstream f(dir() / bin / "args");
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+};
+
 // A BMP picture needs its converter; where none can be started the
 // statement fails after saying what it was about to do, and writes nothing.
-TEST_F(PicturesTest, AConverterThatCannotBeStartedIsAnError) {
-  const char* path = std::getenv("PATH");
-  std::string saved = path != nullptr ? path : "";
-  setenv("PATH", (dir() / "nowhere").c_str(), 1);
-  Compiled r = Compile("LoadPicture(1, 2, \"title.bmp\");\n");
-  setenv("PATH", saved.c_str(), 1);
+TEST_F(ConversionTest, AConverterThatCannotBeStartedIsAnError) {
+  Compiled r = CompileWith("LoadPicture(1, 2, \"title.bmp\");\n", (dir() / "nowhere").string());
   EXPECT_EQ(r.messages, (Lines{"Convert from BMP to PNG 'title.bmp'", "エラーが 1 個あります"}));
   EXPECT_EQ(r.diagnostics,
             (Lines{"2:32: 変換プログラム bmp2png を起動できません 'title.bmp'"}));
   EXPECT_EQ(r.records, (Lines{"0 +0 End"}));
+}
+
+// A converter that ends well but leaves no PNG file has not converted.
+TEST_F(ConversionTest, AConverterThatWritesNoPngIsAnError) {
+  FakeConverter("bin", "gif2png", "exit 0");
+  Compiled r = CompileWith("LoadPicture(1, 2, \"t i.gif\");\n", (dir() / "bin").string());
+  EXPECT_EQ(Args("bin"), "t i.gif");
+  EXPECT_EQ(r.diagnostics,
+            (Lines{"2:30: 't i.gif' の変換後の画像ファイル 't i.png' がありません"}));
+  EXPECT_EQ(r.records, (Lines{"0 +0 End"}));
+}
+
+TEST_F(ConversionTest, AConverterThatFailsIsAnError) {
+  FakeConverter("bin", "bmp2png", "exit 3");
+  Compiled r = CompileWith("DrawPicture(\"a.bmp\", 0, 0, 1, 1, 0, 0);\n",
+                           (dir() / "bin").string());
+  EXPECT_EQ(r.diagnostics, (Lines{"2:40: 画像ファイルを変換できません 'a.bmp'"}));
+  EXPECT_EQ(r.records, (Lines{"0 +0 End"}));
+}
+
+// A name that starts with "-" reaches the converter as a path, never as an
+// option; the record names the PNG as the script wrote the picture.
+TEST_F(ConversionTest, ANameStartingWithADashIsNoOption) {
+  FakeConverter("bin", "bmp2png", ": > ./-h.png");
+  Compiled r = CompileWith("LoadPicture(1, 2, \"-h.bmp\");\n", (dir() / "bin").string());
+  EXPECT_EQ(Args("bin"), "./-h.bmp");
+  EXPECT_EQ(r.diagnostics, Lines{});
+  EXPECT_EQ(r.records, (Lines{"0 +0 AllocateScreenWithLoad scr=1 pal=2 file=\"-h.png\"",
+                              "0 +0 End"}));
+  std::filesystem::remove("-h.png");
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ const char* const kCommands[] = {
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
-// The statements after the header: a cycle of ten statements, seven timing
-// statements and three commands, that moves on by one measure, as a show
+// The statements after the header: a cycle of ten statements, eight timing
+// statements and two commands, that moves on by one measure, as a show
 // moves on with its song, a Start every 5,000 statements and End 100
 // statements before the last. Each cycle also goes back to the measure
 // before for one statement, as a script does that lays an effect over the

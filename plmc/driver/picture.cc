@@ -51,7 +51,10 @@ std::string Compiler::ConvertPicture(const char* fname) {
     DisplayMessage(c.message + shown + "'");
     std::string program = plm::FindProgram(c.program);
     plm::RunResult run;
-    if (!program.empty()) run = plm::RunProgram(program, {fname});
+    // A name that starts with "-" is passed as "./-..." so that no
+    // converter can take it for an option.
+    std::string arg = fname[0] == '-' ? std::string("./") + fname : std::string(fname);
+    if (!program.empty()) run = plm::RunProgram(program, {arg});
     if (!run.started) {
       Raise(std::string("変換プログラム ") + c.program + " を起動できません '" +
                 shown + "'",
@@ -60,7 +63,9 @@ std::string Compiler::ConvertPicture(const char* fname) {
     if (!run.ok()) Raise("画像ファイルを変換できません '" + shown + "'", -1);
     std::string png = plm::AddExt(fname, "png");
     if (!IsFile(png)) {
-      Raise("変換後の画像ファイルがありません '" + console::SjisToUtf8(png) + "'", -1);
+      Raise("'" + shown + "' の変換後の画像ファイル '" + console::SjisToUtf8(png) +
+                "' がありません",
+            -1);
     }
     return png;
   }
