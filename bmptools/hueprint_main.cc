@@ -10,8 +10,15 @@
 #include "bmptools/tool_main.h"
 #include "bmptools/tools.h"
 #include "common/console.h"
+#include "common/program_text.h"
 
 namespace {
+
+constexpr plm::ProgramText kText = {
+    .banner = "\nHUEPRINT version 1.3 [30-Mar-1998]\n"
+              "Palette lister for BMP pictures\n\n",
+    .usage = "usage: hueprint <source filename *.BMP> [/EPLn]\n",
+};
 
 // The palette number of a "/EPLn" option (case ignored), or -1 for table
 // layout: no option, another option, or a negative n.
@@ -21,10 +28,8 @@ long PaletteNumber(int argc, char** argv) {
 }
 
 int Run(int argc, char** argv, const console::Console& con) {
-  std::printf("\nHUEPRINT version 1.3 [30-Mar-1998]\n"
-              "Palette lister for BMP pictures\n\n");
   if (argc < 2 || argc > 3) {
-    std::printf("usage: hueprint <source filename *.BMP> [/EPLn]\n");
+    std::fwrite(kText.usage.data(), 1, kText.usage.size(), stdout);
     return 1;
   }
   const std::string source = bmptools::WithBmpExtension(argv[1]);
@@ -53,4 +58,4 @@ int Run(int argc, char** argv, const console::Console& con) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bmptools::RunTool(argc, argv, Run); }
+int main(int argc, char** argv) { return bmptools::RunTool(argc, argv, kText, Run); }

@@ -8,15 +8,20 @@
 #include "bmptools/tool_main.h"
 #include "bmptools/tools.h"
 #include "common/console.h"
+#include "common/program_text.h"
 
 namespace {
 
+constexpr plm::ProgramText kText = {
+    .banner = "\nIDXROLL version 1.3 [30-Mar-1998]\n"
+              "Palette index shifter for 256-colour BMP pictures\n\n",
+    .usage = "usage: idxroll <source filename *.BMP> <shift>"
+             "[<output filename *.BMP>]\n\n",
+};
+
 int Run(int argc, char** argv, const console::Console& con) {
-  std::printf("\nIDXROLL version 1.3 [30-Mar-1998]\n"
-              "Palette index shifter for 256-colour BMP pictures\n\n");
   if (argc < 3 || argc > 4) {
-    std::printf("usage: idxroll <source filename *.BMP> <shift>"
-                "[<output filename *.BMP>]\n\n");
+    std::fwrite(kText.usage.data(), 1, kText.usage.size(), stdout);
     return 1;
   }
   const std::string source = bmptools::WithBmpExtension(argv[1]);
@@ -48,4 +53,4 @@ int Run(int argc, char** argv, const console::Console& con) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bmptools::RunTool(argc, argv, Run); }
+int main(int argc, char** argv) { return bmptools::RunTool(argc, argv, kText, Run); }

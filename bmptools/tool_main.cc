@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "bmptools/bitmap_file.h"
 
@@ -23,9 +24,11 @@ int RunCaught(int argc, char** argv, ToolRun run, const console::Console& con) {
 
 }  // namespace
 
-int RunTool(int argc, char** argv, ToolRun run) {
+int RunTool(int argc, char** argv, const plm::ProgramText& text, ToolRun run) {
+  if (std::optional<int> status = plm::AnswerInfoOption(argc, argv, text)) return *status;
   std::setlocale(LC_ALL, "");
   console::Console con(console::DetectCodeset());
+  std::fwrite(text.banner.data(), 1, text.banner.size(), stdout);
   int status = RunCaught(argc, argv, run, con);
   if (std::fflush(stdout) != 0) status = 1;
   return status;

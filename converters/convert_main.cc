@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 
 namespace converters {
 
-int ConvertMain(int argc, char** argv, const char* program, PictureReader read) {
+int ConvertMain(int argc, char** argv, const char* program, const plm::ProgramText& text,
+                PictureReader read) {
+  if (std::optional<int> status = plm::AnswerInfoOption(argc, argv, text)) return *status;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <picture file>\n", program);
+    std::fwrite(text.usage.data(), 1, text.usage.size(), stderr);
     return 1;
   }
   const std::string name = argv[1];

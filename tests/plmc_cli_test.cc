@@ -14,7 +14,9 @@ namespace {
 
 const std::string kUsage =
     "\nusage: plmc <source filename *.EPL> [[<output filename *.PLM>] <smf "
-    "filename *.MID>] [/D]\n\n/D : Add debug information\n";
+    "filename *.MID>] [/D]\n\n/D : Add debug information\n\n"
+    "An argument starting with \"/\" is a switch when no other \"/\" follows;\n"
+    "/home/me/show.plm is a file name.\n";
 
 // The listing of a PLM file written for a script that is just the header.
 const std::string kHeaderOnlyListing =
@@ -120,6 +122,54 @@ TEST_F(PlmcCliTest, OutputAndMidiNamesAreTakenAsTyped) {
   EXPECT_NE(Dump("b").find("SourceFilename n=0 str=\"a.epl\""), std::string::npos);
 }
 
+// An argument starting with "/" is a switch only when no further "/"
+// follows; absolute paths are file names wherever they stand.
+TEST_F(PlmcCliTest, SwitchesAndAbsoluteNames) {
+  using namespace plm::smfbuild;
+  Track conductor;
+  conductor.TimeSignature(0, 3, 2).EndOfTrack(0);
+  Track piano;
+  piano.Note(0, 0, 60, 100, 480).EndOfTrack(0);
+  Bytes smf = SmfFile(1, 480).Add(conductor).Add(piano).Build();
+  dir.Write("abs/dir/song.mid", std::string(smf.begin(), smf.end()));
+  dir.Write("a.epl", kHeader);
+  dir.Write("abs/s.epl", kHeader);
+  const std::string abs = (dir.path() / "abs").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string plm;    // the output as the Compiling line names it
+    std::string smf;    // the MIDI file as the report line names it
+    bool read_smf;
+    bool debug;
+  };
+  const Case cases[] = {
+      {{"a", "/D"}, "a.plm", "a.mid", false, true},
+      {{"/d", "a"}, "a.plm", "a.mid", false, true},
+      {{"a", "/Debug"}, "a.plm", "a.mid", false, true},
+      {{"/X", "a"}, "a.plm", "a.mid", false, false},
+      {{"a", "/"}, "a.plm", "a.mid", false, false},
+      {{"/U", "a"}, "a.plm", "a.mid", false, false},
+      {{"a", abs + "/dir/out.plm"}, abs + "/dir/out.plm", "a.mid", false, false},
+      {{"a", abs + "/dir/out.plm", abs + "/dir/song.mid", "/D"}, abs + "/dir/out.plm",
+       abs + "/dir/song.mid", true, true},
+      {{abs + "/s"}, abs + "/s.plm", abs + "/s.mid", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::filesystem::remove(dir.path() / "a.plm");
+    std::filesystem::remove(dir.path() / c.plm);
+    RunResult r = Plmc(c.args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string report = "\nRead SMF " + c.smf + (c.read_smf ? "...ok." : "...failed.");
+    EXPECT_NE(r.out.find(report), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nCompiling " + c.plm + "..."), std::string::npos) << r.out;
+    EXPECT_EQ(Dump(c.plm).find("SourceFilename") != std::string::npos, c.debug);
+    if (c.plm != "a.plm") {
+      EXPECT_FALSE(dir.Exists("a.plm"));
+    }
+  }
+}
+
 TEST_F(PlmcCliTest, MissingScriptCreatesNoOutput) {
   RunResult r = Plmc({"nothere"});
   EXPECT_EQ(r.out, kBanner + "\nReading nothere.epl...\nファイルが見つかりません 'nothere.epl'");
@@ -186,9 +236,15 @@ TEST_F(PlmcCliTest, OutputThatCannotBeCreated) {
 }
 
 TEST_F(PlmcCliTest, OutputThatCannotBeWritten) {
-  // A name starting with "/" is a switch: reach the device through a link.
+  // The device by its own name, and through a link.
+  RunResult r = Compile(kHeader, {"/dev/full"});
+  EXPECT_TRUE(r.out.ends_with("\nコンパイル終了\n出力ファイルに書き込めません '/dev/full'"))
+      << r.out;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(dir.Exists("a.plm"));
+
   std::filesystem::create_symlink("/dev/full", dir.path() / "full.plm");
-  RunResult r = Compile(kHeader, {"full.plm"});
+  r = Compile(kHeader, {"full.plm"});
   EXPECT_NE(r.out.find("\nCompiling full.plm..."), std::string::npos);
   EXPECT_TRUE(r.out.ends_with(
       "\nPelmor WRD mode.\nコンパイル終了\n出力ファイルに書き込めません 'full.plm'"))

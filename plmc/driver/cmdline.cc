@@ -1,10 +1,15 @@
 #include "plmc/driver/cmdline.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "plmc/driver/subr.h"
 
 namespace plmc {
+
+bool IsSwitch(const char* arg) {
+  return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
+}
 
 CommandLine ParseCommandLine(std::span<const char* const> args) {
   CommandLine cl;
@@ -12,7 +17,7 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   std::string param[3];
   int names = 0;
   for (const char* arg : args) {
-    if (arg[0] == '/') {
+    if (IsSwitch(arg)) {
       if (std::toupper(static_cast<unsigned char>(arg[1])) == 'D') cl.debug = true;
       continue;
     }

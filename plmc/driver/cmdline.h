@@ -1,8 +1,9 @@
 // The command line of plmc:
 //   plmc <script[.epl]> [[<output>] <midi file>] [/D]
-// Arguments starting with "/" are switches; the second byte "D" or "d"
-// turns the debug records on, every other switch is ignored. The other
-// arguments, empty ones too, are the file names in that order. The script's
+// An argument starting with "/" is a switch when no further "/" follows it;
+// a switch's second byte "D" or "d" turns the debug records on, every other
+// switch is ignored. The other arguments, empty ones and absolute paths
+// such as /home/me/show.plm too, are the file names in that order. The script's
 // extension is always replaced by "epl"; a missing output or MIDI name is
 // the script's name with "plm" or "mid". Names typed are used as typed.
 #pragma once
@@ -25,6 +26,10 @@ struct CommandLine {
   std::string smffile;
   bool debug = false;
 };
+
+// True when `arg` is a switch: "/" first and no other "/" after it. A lone
+// "/" is a switch; "/home/me/show.plm" and "//" are file names.
+bool IsSwitch(const char* arg);
 
 // `args` are the arguments after the program name.
 CommandLine ParseCommandLine(std::span<const char* const> args);

@@ -28,6 +28,19 @@ TEST(CommandLineTest, FourthNameIsTooMany) {
   EXPECT_EQ(Parse({"a", "", "", ""}).action, Action::TooMany);
 }
 
+TEST(CommandLineTest, SwitchIsSlashWithNoFurtherSlash) {
+  for (const char* arg : {"/D", "/d", "/Debug", "/X", "/", "/U", "/d.x", "/D\\x"})
+    EXPECT_TRUE(IsSwitch(arg)) << arg;
+  for (const char* arg : {"/abs/dir/out.plm", "/dev/full", "//", "/D/", "a", "a/b", "",
+                          "D"})
+    EXPECT_FALSE(IsSwitch(arg)) << arg;
+}
+
+TEST(CommandLineTest, AbsolutePathsAloneAreNotSwitchesOnly) {
+  EXPECT_EQ(Parse({"/D", "/abs/show"}).action, Action::Compile);
+  EXPECT_EQ(Parse({"/a/b", "/c/d", "/e/f", "/g/h"}).action, Action::TooMany);
+}
+
 struct NamesCase {
   std::vector<const char*> args;
   const char* in;
@@ -50,6 +63,13 @@ TEST(CommandLineTest, NamesDerivedAndTaken) {
       {{"/X", "a"}, "a.epl", "a.plm", "a.mid", false},
       {{"a", "/d"}, "a.epl", "a.plm", "a.mid", true},
       {{"/Debug", "a", "b"}, "a.epl", "b", "a.mid", true},
+      // Absolute paths are names wherever they stand.
+      {{"/home/me/show"}, "/home/me/show.epl", "/home/me/show.plm", "/home/me/show.mid",
+       false},
+      {{"a", "/abs/dir/out.plm"}, "a.epl", "/abs/dir/out.plm", "a.mid", false},
+      {{"a", "/abs/out.plm", "/abs/song.mid", "/D"}, "a.epl", "/abs/out.plm",
+       "/abs/song.mid", true},
+      {{"/U", "a", "", "/dev/null", "/d"}, "a.epl", "a.plm", "/dev/null", true},
   };
   for (const NamesCase& c : cases) {
     CommandLine cl = Parse(c.args);

@@ -1,26 +1,32 @@
 // plmc, the EPL script compiler: prints the banner, reads the command line,
 // runs one compilation and turns its result into the exit status (0 when
 // the script compiled without errors and the PLM file was written, else 1).
+// --help, -h and --version are answered before anything else.
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "common/console.h"
+#include "common/program_text.h"
 #include "plmc/driver/cmdline.h"
 #include "plmc/driver/compile.h"
 
 namespace {
 
-constexpr const char* kBanner =
-    "\nPelmor WRD Easy Compiler ver.2.1.2 (beta) [28-Jul-1998]"
-    "\nEPL script compiler for Linux\n";
-constexpr const char* kUsage =
-    "\nusage: plmc <source filename *.EPL> [[<output filename *.PLM>] <smf "
-    "filename *.MID>] [/D]\n\n/D : Add debug information\n";
+constexpr plm::ProgramText kText = {
+    .banner = "\nPelmor WRD Easy Compiler ver.2.1.2 (beta) [28-Jul-1998]"
+              "\nEPL script compiler for Linux\n",
+    .usage = "\nusage: plmc <source filename *.EPL> [[<output filename *.PLM>] <smf "
+             "filename *.MID>] [/D]\n\n/D : Add debug information\n\n"
+             "An argument starting with \"/\" is a switch when no other \"/\" follows;\n"
+             "/home/me/show.plm is a file name.\n",
+};
 
-void Print(const console::Console& con, const std::string& text) {
+void Print(const console::Console& con, std::string_view text) {
   std::string out = con.FromUtf8(text);
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
@@ -46,16 +52,17 @@ int Compile(const console::Console& con, const plmc::CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::optional<int> status = plm::AnswerInfoOption(argc, argv, kText)) return *status;
   std::setlocale(LC_ALL, "");
   console::Console con(console::DetectCodeset());
-  Print(con, kBanner);
+  Print(con, kText.banner);
   plmc::CommandLine cl = plmc::ParseCommandLine(
       std::span<const char* const>(const_cast<const char* const*>(argv + 1),
                                     argc > 1 ? argc - 1 : 0));
   int status = 0;
   switch (cl.action) {
     case plmc::CommandLine::Action::Usage:
-      Print(con, kUsage);
+      Print(con, kText.usage);
       break;
     case plmc::CommandLine::Action::TooMany:
       Print(con, "\nパラメータが多すぎます。");

@@ -1,5 +1,6 @@
 // plmdump FILE: lists a PLM event file as text (format in listing.h).
-// Damaged input gives one line on stderr and exit status 1.
+// Damaged input gives one line on stderr and exit status 1. --help, -h and
+// --version are answered as in every program of the tool chain.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,13 +8,21 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/program_text.h"
+#include "common/version.h"
 #include "plmc/writer/plm_format.h"
 #include "tools/plmdump/listing.h"
 
 namespace {
+
+constexpr plm::ProgramText kText = {
+    .banner = "plmdump (PLM show tool chain) " PLM_VERSION "\n",
+    .usage = "usage: plmdump FILE\n",
+};
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -49,8 +58,9 @@ bool ReadFile(const char* name, std::vector<uint8_t>& bytes, std::string& error)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::optional<int> status = plm::AnswerInfoOption(argc, argv, kText)) return *status;
   if (argc != 2) {
-    std::cerr << "usage: plmdump FILE\n";
+    std::cerr << kText.usage;
     return 1;
   }
   std::vector<uint8_t> bytes;
