@@ -1,14 +1,15 @@
 # Wraps the CMake build. Quick start: `make run`, `make test`.
 
-PACKAGES := cmake g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev
+PACKAGES := cmake g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev groff-base dpkg-dev file
 BUILD    := build
 ASAN     := build-asan
+PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build build-asan run test test-normal test-asan golden-update bench clean
+.PHONY: all deps build build-asan run test test-normal test-asan golden-update bench install deb clean
 
 all: build
 
@@ -49,6 +50,21 @@ golden-update: build
 
 bench: build
 	cmake --build $(BUILD) --target bench
+
+# Installs the programs into PREFIX/bin, their manual pages into
+# PREFIX/share/man/man1 and the README and language reference into
+# PREFIX/share/doc/plm (DESTDIR, when set, is put before PREFIX). Uses sudo
+# only when the target folder is not writable.
+install: build
+	@target="$(DESTDIR)$(PREFIX)"; while [ ! -e "$$target" ]; do target=$$(dirname "$$target"); done; \
+	if [ -w "$$target" ]; then run=""; else run="$(SUDO)"; fi; \
+	echo "$$run cmake --install $(BUILD) --prefix $(PREFIX)"; \
+	$$run env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Builds the Debian package $(BUILD)/deb/plm_VERSION_ARCH.deb with CPack and
+# checks its files and dependencies with dpkg-deb (packaging/check_deb.sh).
+deb: build
+	cmake --build $(BUILD) --target deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN)

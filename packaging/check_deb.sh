@@ -1,0 +1,62 @@
+#!/bin/sh
+# Builds the Debian package of a build with CPack into OUTDIR and checks it
+# with dpkg-deb: every PROGRAM in /usr/bin and nothing else there, a manual
+# page per program in /usr/share/man/man1, the README and the language
+# reference in /usr/share/doc/PACKAGE, and the runtime dependencies that
+# dpkg-shlibdeps found: libc, libstdc++, libpng and giflib.
+#
+# usage: check_deb.sh CPACK CPACK_CONFIG OUTDIR PROGRAM...
+set -eu
+cpack=$1 config=$2 outdir=$3
+shift 3
+
+mkdir -p "$outdir"
+rm -f "$outdir"/*.deb
+if ! "$cpack" -G DEB --config "$config" -B "$outdir" >"$outdir/cpack.log" 2>&1; then
+  cat "$outdir/cpack.log"
+  echo "check_deb: cpack failed" >&2
+  exit 1
+fi
+set -- "$outdir"/*.deb "$@"
+deb=$1
+shift
+if [ ! -f "$deb" ]; then
+  echo "check_deb: cpack wrote no package into $outdir" >&2
+  exit 1
+fi
+
+failures=0
+fail() {
+  echo "check_deb: $deb: $*" >&2
+  failures=$((failures + 1))
+}
+
+package=$(dpkg-deb -f "$deb" Package)
+files=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
+has() { printf '%s\n' "$files" | grep -qxF "$1"; }
+
+for program in "$@"; do
+  has "./usr/bin/$program" || fail "no program /usr/bin/$program"
+  has "./usr/share/man/man1/$program.1" || fail "no manual page for $program"
+done
+for doc in README.md commands.md; do
+  has "./usr/share/doc/$package/$doc" || fail "no /usr/share/doc/$package/$doc"
+done
+for file in $(printf '%s\n' "$files" | grep '^\./usr/bin/.'); do
+  name=${file#./usr/bin/}
+  case " $* " in
+    *" $name "*) ;;
+    *) fail "/usr/bin/$name is no program of the tool chain" ;;
+  esac
+done
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 'libstdc++6' libpng libgif; do
+  printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$library" ||
+    fail "Depends names no $library: $depends"
+done
+
+if [ "$failures" -ne 0 ]; then
+  exit 1
+fi
+echo "$deb: $# programs and their manual pages; Depends: $depends"

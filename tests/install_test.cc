@@ -1,0 +1,94 @@
+// Installation into a prefix: `cmake --install BUILD --prefix DIR` puts the
+// programs into DIR/bin, their manual pages into DIR/share/man/man1 and the
+// documents into DIR/share/doc/plm, and nothing else (no test programs).
+// The installed plmc finds the installed converters beside itself, from any
+// working folder, with neither the build nor the prefix on PATH.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bmptools/testing/bmp_builder.h"
+#include "tests/cli_harness.h"
+
+namespace plmtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Programs() {
+  std::vector<std::string> names;
+  std::stringstream list(PLM_PROGRAMS);
+  for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+  return names;
+}
+
+// A PATH that holds neither the build nor the prefix.
+const std::string kSystemPath = "PATH=/usr/bin:/bin";
+
+class InstallTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RunResult r = RunProgram(CMAKE_PATH, {"--install", PLM_BUILD_DIR, "--prefix", prefix()},
+                             dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  std::string prefix() const { return (dir / "prefix").string(); }
+  std::string Installed(const std::string& program) const {
+    return prefix() + "/bin/" + program;
+  }
+  TempDir dir;
+};
+
+TEST_F(InstallTest, InstallsEveryProgramPageAndDocumentAndNothingElse) {
+  std::set<std::string> expected = {"share/doc/plm/README.md", "share/doc/plm/commands.md"};
+  for (const std::string& program : Programs()) {
+    expected.insert("bin/" + program);
+    expected.insert("share/man/man1/" + program + ".1");
+  }
+  std::set<std::string> installed;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(prefix())) {
+    if (!e.is_directory()) installed.insert(fs::relative(e.path(), prefix()).string());
+  }
+  EXPECT_EQ(installed, expected);
+
+  for (const std::string& program : Programs()) {
+    fs::perms p = fs::status(Installed(program)).permissions();
+    EXPECT_NE(p & fs::perms::others_exec, fs::perms::none) << program;
+    RunResult mine = RunProgram(Installed(program), {"--version"}, dir.path(), {kSystemPath});
+    EXPECT_EQ(mine.status, 0) << program;
+    EXPECT_EQ(mine.out, RunProgram(std::string(PLM_BUILD_DIR) + "/bin/" + program,
+                                   {"--version"}, dir.path()).out);
+  }
+}
+
+TEST_F(InstallTest, InstalledPlmcConvertsPicturesWithTheInstalledConverter) {
+  dir.Write("work/show.epl", "PelmorWRD(2);\nLoadPicture(1, 1, \"title.bmp\");\n");
+  bmptools::testing::WriteBytes(dir / "work/title.bmp",
+                                bmptools::testing::BuildBmp(bmptools::testing::Sixteen()));
+  const fs::path work = dir / "work";
+  RunResult r = RunProgram(Installed("plmc"), {"show"}, work, {kSystemPath});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\nConvert from BMP to PNG 'title.bmp'\nコンパイル終了"),
+            std::string::npos) << r.out;
+  EXPECT_TRUE(dir.Exists("work/title.png"));
+  RunResult listing = RunProgram(Installed("plmdump"), {"show.plm"}, work, {kSystemPath});
+  EXPECT_NE(listing.out.find("AllocateScreenWithLoad scr=1 pal=1 file=\"title.png\""),
+            std::string::npos) << listing.out;
+
+  // Without the converter beside it (and none on PATH) the same script
+  // fails: the converter that ran was the installed one.
+  fs::remove(Installed("bmp2png"));
+  fs::remove(work / "title.png");
+  dir.Write("empty/keep", "");
+  r = RunProgram(Installed("plmc"), {"show"}, work, {"PATH=" + (dir / "empty").string()});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("bmp2png"), std::string::npos) << r.out;
+  EXPECT_FALSE(dir.Exists("work/title.png"));
+}
+
+}  // namespace
+}  // namespace plmtest
