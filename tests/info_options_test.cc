@@ -4,7 +4,6 @@
 // have written a file.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 

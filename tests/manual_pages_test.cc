@@ -4,7 +4,7 @@
 // --version themselves.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>

@@ -155,7 +155,7 @@ TEST_F(PlmcCliTest, SwitchesAndAbsoluteNames) {
       {{abs + "/s"}, abs + "/s.plm", abs + "/s.mid", false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    SCOPED_TRACE(c.args.front() + " ... " + c.args.back());
     std::filesystem::remove(dir.path() / "a.plm");
     std::filesystem::remove(dir.path() / c.plm);
     RunResult r = Plmc(c.args);
