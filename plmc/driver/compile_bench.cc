@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     std::ofstream(dir / "bench.epl", std::ios::binary) << script;
     plm::smfbuild::SmfFile::WriteFile((dir / "bench.mid").string(), Song());
 
-    // plmc takes arguments starting with "/" for switches: relative names.
+    // Names relative to the folder the benchmark runs in.
     Run plain = Best({argv[1], "bench"}, dir);
     double plainsize = static_cast<double>(fs::file_size(dir / "bench.plm"));
     long records = CountRecords(argv[2], dir, "bench.plm");
