@@ -2,8 +2,7 @@
 # Compiles the example show examples/demo/demo.epl with the built plmc and
 # lists the PLM file; called by `make run` with the build folder.
 #
-# The show is compiled in BUILD/demo, by relative names: plmc takes every
-# argument that starts with "/" for a switch, absolute paths included. The
+# The show is compiled in BUILD/demo, where its picture is converted. The
 # debug switch /D makes every statement leave a Debug record naming its line
 # at the tick where it runs, which shows the timing commands at work.
 set -e
