@@ -164,13 +164,14 @@ struct EffectArgs {
   PPoint dst;
   int vs = 0;
   int vd = 0;
-  int trp = 0;  // the mask family copies transparently
+  int trp = 0;  // 1: the mask family copies transparently
   // Signed sizes, negative when the rectangle is inverted.
   int wx() const { return src.x2 - src.x1; }
   int wy() const { return src.y2 - src.y1; }
 };
 
-// Blocks of side ms along a side of size w; none when the side is inverted.
+// Blocks of side ms along a side of size w (truncated toward zero): 0 or
+// less when the side is inverted.
 int BlockCount(int w, int ms) { return (w + ms) / ms; }
 
 // The number of steps of effect k.
