@@ -53,6 +53,11 @@ TEST(CommandTableTest, NamesCallTheirHandlers) {
       {"PALCHG", &Compiler::_ChangePalette},
       {"DrawPictureTransparent", &Compiler::_DrawPictureTransparent},
       {"FreePalatte", &Compiler::_FreePalatte},
+      {"MaskPattern", &Compiler::_MaskPattern},
+      {"Mask", &Compiler::_MaskPattern},
+      {"MoveTransparent", &Compiler::_MoveTransparent},
+      {"TMove", &Compiler::_MoveTransparent},
+      {"Move", &Compiler::_Move},
   };
   for (const Case& c : cases) {
     const SystemFunctionTable* found = nullptr;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "plmc/commands/random.h"
 #include "plmc/commands/text_window.h"
 #include "plmc/diag/error.h"
 #include "plmc/driver/midi.h"
@@ -89,6 +90,15 @@ class Compiler {
   void _LoadPicture(Token* top);
   void _DrawPicture(Token* top);
   void _DrawPictureTransparent(Token* top);
+  // Drawing (drawing.cc).
+  void _MaskPattern(Token* top);
+  void _Line(Token* top);
+  void _BoxFill(Token* top);
+  void _Box(Token* top);
+  void _Move(Token* top);
+  void _MoveTransparent(Token* top);
+  // Transition effects (effects.cc).
+  void _MoveEffect(Token* top);
 
   // Picture conversion (plmc/driver/picture.cc): the name under which the
   // picture `fname` (script bytes) is referred to in the PLM file. A PNG
@@ -130,6 +140,8 @@ class Compiler {
   int activepage = 0; // the page drawing commands write to
   int mask = 255;     // the current mask pattern
   std::array<int, 4> displaypage = {0, -1, -1, -1};  // -1: empty slot
+  // The random numbers of the transition effects, from state 1 on.
+  plmc::Random random;
   // The header block of the output is still open: records collected now
   // would land in it.
   bool headeropen = true;
@@ -155,6 +167,9 @@ class Compiler {
   // refusing a kind that cannot be converted.
   std::string PictureName(const char* fname);
   void DrawPictureWith(Token* top, bool transparent);
+  // The drawing group (plmc/commands/drawing.cc): Move and its transparent
+  // form.
+  void MoveWith(Token* top, bool transparent);
 
   // The statement forms (plmc/parse).
   void ParseStep();

@@ -51,8 +51,26 @@ const char* const kCommands[] = {
     "DrawPicture(\"logo.png\", 0, 0, 99, 49, 10, 20);",
     "DrawPictureTransparent(\"logo.png\", 0, 0, 99, 49, 300, 200, 2);",
     "FreePage(2);",
+    // Drawing.
+    "Line(10, 10, 630, 470, 7);", "BoxFill(0, 0, 99, 99, 2);", "Box(20, 20, 200, 100, 6);",
+    "Mask(170);", "Move(0, 0, 319, 239, 320, 240, 1, 0);",
+    "TMove(0, 0, 319, 239, 0, 0, 1, 2);", "Mask(255);",
+    // Transition effects, of each family, 4 to 12 steps.
+    "MoveEffect(0, 48, 4, 0, 0, 639, 479, 0, 0, 1, 0, 0);",
+    "MoveEffect(3, 48, 4, 0, 0, 639, 479, 0, 0, 1, 0, 1);",
+    "MoveEffect(20, 48, 4, 0, 0, 639, 479, 0, 0, 1, 0, 0);",
+    "MoveEffect(26, 48, 4, 0, 0, 639, 479, 0, 0, 1, 0, 0);",
+    "MoveEffect(40, 48, 4, 0, 0, 31, 23, 0, 0, 1, 0, 0);",
+    "MoveEffect(42, 48, 4, 0, 0, 127, 63, 0, 0, 1, 0, 0);",
+    "MoveEffect(44, 48, 4, 0, 0, 639, 479, 0, 0, 1, 0, 0);",
+    "MoveEffect(47, 48, 4, 0, 0, 639, 479, 0, 0, 1, 0, 0);",
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+// Now and then, in place of a command: a large row-by-row slide, whose
+// steps write a copy per pixel row (480 rows x 48 steps).
+constexpr const char* kLargeSlide = "MoveEffect(43, 192, 4, 0, 0, 639, 479, 0, 0, 1, 0, 0);";
+constexpr int kLargeSlideEvery = 50000;
 
 // The statements after the header: a cycle of ten statements, eight timing
 // statements and two commands, that moves on by one measure, as a show
@@ -90,6 +108,11 @@ std::string Script() {
       case 8: s += "SetDelta(6);\n"; break;
       case 9: s += "&\n"; break;
       default:  // 1 and 4
+        if (i % kLargeSlideEvery == 1) {
+          s += kLargeSlide;
+          s += "\n";
+          break;
+        }
         s += kCommands[command];
         s += "\n";
         command = (command + 1) % kCommandCount;
