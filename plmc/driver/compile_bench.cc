@@ -1,19 +1,26 @@
-// Compiles a generated script of 1,000,000 statements with the built plmc,
-// plain and with the debug switch, and compares the time with `wc -l` on the
-// same script: reading the file once is the floor of any compilation.
+// Compiles generated scripts with the built plmc, plain and with the debug
+// switch, and compares the time with the floor of any compilation: reading
+// the script and writing as many bytes as the PLM file holds.
 //
-//   compile_bench PLMC PLMDUMP
+//   compile_bench PLMC PLMDUMP            the whole benchmark
+//   compile_bench --write DIR [N]         writes the scripts of N statements
+//                                         (default 1,000,000) and the song
+//                                         into DIR, for profiling
 //
-// Prints the compile time, script MB/s, records per second, the peak memory
-// of the compiler (its maximum resident set) against script + output size,
-// the time of `wc -l` and the ratios. Each program runs kRuns times; the
-// fastest run counts. The script mixes every command the compiler knows,
-// with comments and blank lines as real scripts have them.
+// Two scripts of 1,000,000 statements: the mix of every command, with
+// comments and blank lines as real scripts have them, and a timing-heavy
+// script whose times jump back and forth across 400 measures. For each it
+// prints the floor, plmc plain and with /D (time, ratio to the floor, peak
+// memory against script + output); then a scaling line: the mixed script
+// of 100,000, 1,000,000 and 10,000,000 statements (the largest generated
+// into a temporary folder and removed). Each program runs kRuns times; the
+// fastest run counts, the peak memory is the largest seen.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kStatements = 1000000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kDivision = 480;
 // Measures of the song: 100 of 4/4, then 3/4.
 constexpr int kMeasures = 100000;
@@ -78,19 +85,19 @@ constexpr int kLargeSlideEvery = 50000;
 // statements before the last. Each cycle also goes back to the measure
 // before for one statement, as a script does that lays an effect over the
 // last measure: the writer sorts the records of that statement into place.
-std::string Script() {
+std::string Script(int statements) {
   std::string s =
       "// Compile benchmark: generated script.\n"
       "PelmorWRD(2);\n";
   int command = 0;
-  for (int i = 1; i < kStatements; ++i) {
+  for (int i = 1; i < statements; ++i) {
     if (i % 20 == 0) s += "// scene " + std::to_string(i / 20) + "\n";
     if (i % 50 == 0) s += "\n";
     if (i % 5000 == 0) {
       s += "Start();\n";
       continue;
     }
-    if (i == kStatements - 100) {
+    if (i == statements - 100) {
       s += "End();\n";
       continue;
     }
@@ -117,6 +124,32 @@ std::string Script() {
         s += "\n";
         command = (command + 1) % kCommandCount;
         break;
+    }
+  }
+  return s;
+}
+
+// The timing-heavy script: timing statements only, the time jumping back
+// and forth across 400 measures (a measure forward, then back into the one
+// before, as scripts that lay several layers over the same measures do),
+// a Start every 100,000 statements.
+std::string TimingScript(int statements) {
+  std::string s = "PelmorWRD(2);\n";
+  for (int i = 1; i < statements; ++i) {
+    if (i % 100000 == 0) {
+      s += "Start();\n";
+      continue;
+    }
+    int m = 1 + (i / 8) % 400;
+    switch (i % 8) {
+      case 0: s += "SetTime(" + std::to_string(m) + ");\n"; break;
+      case 1: s += "Wait(24);\n"; break;
+      case 2: s += "&\n"; break;
+      case 3: s += "SetTime(" + std::to_string(m > 1 ? m - 1 : 1) + ", 120);\n"; break;
+      case 4: s += "Delta(12);\n"; break;
+      case 5: s += "&\n"; break;
+      case 6: s += "Time(" + std::to_string(m) + ", 48);\n"; break;
+      default: s += "Wait(6);\n"; break;
     }
   }
   return s;
@@ -195,49 +228,124 @@ long CountRecords(const std::string& plmdump, const fs::path& cwd, const std::st
   return lines - 3;  // the magic line and the two block headings
 }
 
+// The floor, in a child process as plmc runs in one: reads `script` to
+// its end and writes a copy of `plm` (the bytes plmc wrote) to floor.out,
+// 64 KB at a time.
+Run Floor(const fs::path& dir, const std::string& script, const std::string& plm) {
+  Run best;
+  for (int i = 0; i < kRuns; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      static char buf[65536];
+      int in = open((dir / script).c_str(), O_RDONLY);
+      while (in >= 0 && read(in, buf, sizeof buf) > 0) {
+      }
+      int src = open((dir / plm).c_str(), O_RDONLY);
+      int out = open((dir / "floor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      for (ssize_t n; src >= 0 && (n = read(src, buf, sizeof buf)) > 0;) {
+        if (write(out, buf, n) != n) _exit(1);
+      }
+      _exit(close(out) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) < 0) throw std::runtime_error("wait4 failed");
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (i == 0 || t < best.seconds) best.seconds = t;
+    best.maxrss_kb = std::max(best.maxrss_kb, usage.ru_maxrss);
+  }
+  fs::remove(dir / "floor.out");
+  return best;
+}
+
+// One script compiled plain and with /D against the floor.
+void Measure(const std::string& plmc, const std::string& plmdump, const fs::path& dir,
+             const std::string& name, std::size_t scriptsize) {
+  Run plain = Best({plmc, name}, dir);
+  double plainsize = static_cast<double>(fs::file_size(dir / (name + ".plm")));
+  Run debug = Best({plmc, name, "debug.plm", "bench.mid", "/D"}, dir);
+  double debugsize = static_cast<double>(fs::file_size(dir / "debug.plm"));
+  long records = CountRecords(plmdump, dir, name + ".plm");
+  long debugrecords = CountRecords(plmdump, dir, "debug.plm");
+  Run floor = Floor(dir, name + ".epl", name + ".plm");
+  Run debugfloor = Floor(dir, name + ".epl", "debug.plm");
+  double mb = scriptsize / 1e6;
+  std::printf("%s: %d statements, script %.1f MB\n", name.c_str(), kStatements, mb);
+  auto line = [&](const char* what, const Run& r, const Run& f, double out, long recs,
+                  double target) {
+    double mem = r.maxrss_kb * 1024.0 / (scriptsize + out);
+    std::printf("%s:   %-5s %.3f s  floor %.3f s  = %4.1fx floor (target <= %.0fx)  "
+                "%8ld records  output %5.1f MB  peak %6.1f MB = %.2f x (script + output) "
+                "(target <= 1.5x)\n",
+                name.c_str(), what, r.seconds, f.seconds, r.seconds / f.seconds, target, recs,
+                out / 1e6, r.maxrss_kb / 1024.0, mem);
+  };
+  line("plain", plain, floor, plainsize, records, 4);
+  line("/D", debug, debugfloor, debugsize, debugrecords, 5);
+  std::printf("%s:   /D / plain = %.2fx (target <= 1.3x)\n", name.c_str(),
+              debug.seconds / plain.seconds);
+  fs::remove(dir / "debug.plm");
+}
+
+// The mixed script at 100,000, 1,000,000 and 10,000,000 statements: time
+// and memory should grow with the script, 10 times the statements at
+// most 11 times the time and memory.
+void Scaling(const std::string& plmc, const fs::path& dir) {
+  std::printf("scaling (mixed script, plain):");
+  Run last;
+  for (int n : {100000, 1000000, 10000000}) {
+    std::string script = Script(n);
+    std::ofstream(dir / "scale.epl", std::ios::binary) << script;
+    script.clear();
+    script.shrink_to_fit();
+    Run r = n < 10000000 ? Best({plmc, "scale", "scale.plm", "bench.mid"}, dir)
+                         : Spawn({plmc, "scale", "scale.plm", "bench.mid"}, dir, false);
+    std::printf("  %dk: %.3f s %.1f MB", n / 1000, r.seconds, r.maxrss_kb / 1024.0);
+    if (last.seconds > 0) {
+      std::printf(" (x%.1f time, x%.1f memory)", r.seconds / last.seconds,
+                  static_cast<double>(r.maxrss_kb) / last.maxrss_kb);
+    }
+    last = r;
+    std::fflush(stdout);
+    fs::remove(dir / "scale.epl");
+    fs::remove(dir / "scale.plm");
+  }
+  std::printf("\n");
+}
+
+// Writes the scripts and the song for a profiler.
+void WriteScripts(const fs::path& dir, int statements) {
+  fs::create_directories(dir);
+  std::ofstream(dir / "bench.epl", std::ios::binary) << Script(statements);
+  std::ofstream(dir / "timing.epl", std::ios::binary) << TimingScript(statements);
+  plm::smfbuild::SmfFile::WriteFile((dir / "bench.mid").string(), Song());
+  fs::copy_file(dir / "bench.mid", dir / "timing.mid", fs::copy_options::overwrite_existing);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--write") {
+    WriteScripts(argv[2], argc > 3 ? std::atoi(argv[3]) : kStatements);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: compile_bench PLMC PLMDUMP\n");
+    std::fprintf(stderr, "usage: compile_bench PLMC PLMDUMP\n"
+                         "       compile_bench --write DIR [STATEMENTS]\n");
     return 2;
   }
   try {
     fs::path dir = fs::temp_directory_path() / ("plmc_compile_bench_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::string script = Script();
-    std::ofstream(dir / "bench.epl", std::ios::binary) << script;
-    plm::smfbuild::SmfFile::WriteFile((dir / "bench.mid").string(), Song());
-
+    WriteScripts(dir, kStatements);
+    std::printf("compile benchmark: best of %d runs; the floor reads the script and writes "
+                "the output's bytes\n", kRuns);
     // Names relative to the folder the benchmark runs in.
-    Run plain = Best({argv[1], "bench"}, dir);
-    double plainsize = static_cast<double>(fs::file_size(dir / "bench.plm"));
-    long records = CountRecords(argv[2], dir, "bench.plm");
-    Run debug = Best({argv[1], "bench", "debug.plm", "bench.mid", "/D"}, dir);
-    double debugsize = static_cast<double>(fs::file_size(dir / "debug.plm"));
-    long debugrecords = CountRecords(argv[2], dir, "debug.plm");
-    Run wc = Best({"wc", "-l", "bench.epl"}, dir);
+    Measure(argv[1], argv[2], dir, "bench", fs::file_size(dir / "bench.epl"));
+    Measure(argv[1], argv[2], dir, "timing", fs::file_size(dir / "timing.epl"));
+    Scaling(argv[1], dir);
     fs::remove_all(dir);
-
-    double mb = script.size() / 1e6;
-    double limit = 2 * (script.size() + plainsize) / 1024;
-    double debuglimit = 2 * (script.size() + debugsize) / 1024;
-    std::printf("compile: %d statements, script %.1f MB, best of %d runs\n", kStatements, mb,
-                kRuns);
-    std::printf("compile: plain %.3f s, %.1f MB/s, %.2f M statements/s, %ld records, "
-                "output %.0f bytes\n",
-                plain.seconds, mb / plain.seconds, kStatements / plain.seconds / 1e6, records,
-                plainsize);
-    std::printf("compile: peak memory %ld KB = %.2f x (script + output) (target < 2x, "
-                "%.0f KB)\n",
-                plain.maxrss_kb, plain.maxrss_kb / (limit / 2), limit);
-    std::printf("compile: wc -l %.3f s; plain compile / wc -l = %.1fx (target <= 20x)\n",
-                wc.seconds, plain.seconds / wc.seconds);
-    std::printf("compile: /D %.3f s, %ld records (%.2f M records/s), output %.0f bytes, "
-                "peak memory %ld KB = %.2f x (script + output)\n",
-                debug.seconds, debugrecords, debugrecords / debug.seconds / 1e6, debugsize,
-                debug.maxrss_kb, debug.maxrss_kb / (debuglimit / 2));
-    std::printf("compile: /D / plain = %.2fx (target <= 1.3x)\n", debug.seconds / plain.seconds);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "compile_bench: %s\n", e.what());
     return 1;

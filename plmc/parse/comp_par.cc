@@ -7,6 +7,7 @@
 //   text line      $ text to the line end
 // Every fault raises an Error and abandons the statement; `next` is then
 // left on the token where compiling resumes.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -27,7 +28,7 @@ constexpr const char* kNoParameter = "パラメータがありません。";
 
 // Identifiers are ASCII (bytes 0x30 to 0x7F), so case is folded for
 // ASCII letters only, whatever the locale.
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -37,13 +38,51 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The command names with their lengths, so that lookup compares lengths
-// before letters.
+// The command names, and an open-addressed hash table of the rows by their
+// names in lower case, built at compile time: finding a command costs one
+// hash of its name and a comparison or two, however long the table.
 constexpr auto kCommandNames = [] {
   std::array<std::string_view, sysfunctable.size()> names{};
   for (std::size_t i = 0; i < names.size(); ++i) names[i] = sysfunctable[i].name;
   return names;
 }();
+
+constexpr std::size_t kLongestName = [] {
+  std::size_t longest = 0;
+  for (std::string_view name : kCommandNames) longest = std::max(longest, name.size());
+  return longest;
+}();
+
+constexpr std::size_t kSlots = 256;  // a power of two, over twice the rows
+static_assert(kSlots >= 2 * sysfunctable.size());
+
+// FNV-1a of the name with ASCII letters in lower case.
+constexpr uint32_t NameHash(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 16777619u;
+  return h;
+}
+
+constexpr auto kCommandSlots = [] {
+  std::array<int16_t, kSlots> slots{};
+  slots.fill(-1);
+  for (std::size_t i = 0; i < kCommandNames.size(); ++i) {
+    std::size_t at = NameHash(kCommandNames[i]) & (kSlots - 1);
+    while (slots[at] >= 0) at = (at + 1) & (kSlots - 1);
+    slots[at] = static_cast<int16_t>(i);
+  }
+  return slots;
+}();
+
+// The row of the command `name` (any case), or -1.
+int FindCommand(std::string_view name) {
+  if (name.size() > kLongestName) return -1;
+  for (std::size_t at = NameHash(name) & (kSlots - 1); kCommandSlots[at] >= 0;
+       at = (at + 1) & (kSlots - 1)) {
+    if (EqualNoCase(kCommandNames[kCommandSlots[at]], name)) return kCommandSlots[at];
+  }
+  return -1;
+}
 
 // A bound as C's %f prints it, in any locale: six decimals.
 std::string Fixed(double v) {
@@ -154,18 +193,14 @@ void Compiler::ParseCall() {
   TakeToken();
   Token* top = LinkArguments();
 
+  // Any name may be written with a leading "@"; no command's name has one.
   std::string_view key = name;
-  bool at = !key.empty() && key.front() == '@';
-  for (std::size_t i = 0; i < sysfunctable.size(); ++i) {
-    if ((at && EqualNoCase(kCommandNames[i], key.substr(1))) ||
-        EqualNoCase(kCommandNames[i], key)) {
-      (this->*sysfunctable[i].func)(top);
-      return;
-    }
-    // Row 0 is the header command: before it, no other name is accepted.
-    if (!pwrddone) infile->ErrorMessage(kNeedHeader, Error::fatal, Where(next));
-  }
-  Raise("関数 '" + console::SjisToUtf8(name) + "'が見つかりません", nameat);
+  if (!key.empty() && key.front() == '@') key.remove_prefix(1);
+  int row = FindCommand(key);
+  // Row 0 is the header command: before it, no other name is accepted.
+  if (!pwrddone && row != 0) infile->ErrorMessage(kNeedHeader, Error::fatal, Where(next));
+  if (row < 0) Raise("関数 '" + console::SjisToUtf8(name) + "'が見つかりません", nameat);
+  (this->*sysfunctable[row].func)(top);
 }
 
 // The arguments after "(" up to and including ")": numbers and strings

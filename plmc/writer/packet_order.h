@@ -12,9 +12,10 @@ inline bool ComesBefore(const PBinaryOut::Packet& a, const PBinaryOut::Packet& b
 }
 
 // Sorts `packets`, which must be in collection order (sequence numbers
-// ascending), into writing order. O(n) when they arrive in tick order,
-// O(n + k log k) when k of them must move (records emitted ahead of their
-// tick, as fades do), O(n log n) at worst; extra memory for the k.
+// ascending), into writing order. One look at each packet when they arrive
+// in tick order; otherwise a stable radix sort by tick, O(n) with a pass
+// for every 11 bits of the run's span of ticks (at most 3), and a scratch
+// copy of the packets.
 void SortPackets(PBinaryOut::PacketList& packets);
 
 }  // namespace plm
