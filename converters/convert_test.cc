@@ -373,5 +373,32 @@ TEST_F(ConvertTest, RefusesToOverwriteTheInputAndMissingFiles) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"pic.png"});
 }
 
+// The PNG's name may lead to the picture by a symbolic or a hard link:
+// writing it would put PNG bytes into the picture.
+TEST_F(ConvertTest, RefusesAPngNameThatLeadsToThePicture) {
+  BmpLayout layout;
+  layout.bits = 1;
+  layout.palette = {0, 0xFFFFFF};
+  layout.pixels = {0x80, 0, 0, 0};
+  const Bytes bmp = bmptools::testing::BuildBmp(layout);
+  struct Case { const char* picture; const char* png; bool symbolic; };
+  const Case cases[] = {
+      {"a.bmp", "a.png", true}, {"b.bmp", "b.png", false},
+      {"c.gif", "c.png", true}, {"d.gif", "d.png", false},
+  };
+  for (const Case& c : cases) {
+    bmptools::testing::WriteBytes(dir / c.picture, bmp);
+    if (c.symbolic) {
+      std::filesystem::create_symlink(c.picture, dir / c.png);
+    } else {
+      std::filesystem::create_hard_link(dir / c.picture, dir / c.png);
+    }
+    const bool gif = std::string(c.picture).ends_with(".gif");
+    ExpectRefused(gif ? Gif2png(c.picture) : Bmp2png(c.picture), gif ? "gif2png" : "bmp2png",
+                  c.picture, "The PNG would replace the picture itself.");
+    EXPECT_EQ(bmptools::testing::ReadBytes(dir / c.picture), bmp) << c.picture;
+  }
+}
+
 }  // namespace
 }  // namespace converters
