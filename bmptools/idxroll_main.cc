@@ -21,6 +21,13 @@ int Run(int argc, char** argv, const console::Console& con) {
   }
   const std::string source = bmptools::WithBmpExtension(argv[1]);
   const long shift = bmptools::ParseLong(argv[2]);
+  // The shift is read as far as it is a number; a shift that is not one
+  // (arguments swapped, a typing slip) is said, so that a copy shifted by
+  // something else is no surprise.
+  if (!bmptools::IsWholeNumber(argv[2])) {
+    std::fprintf(stderr, "idxroll: warning: the shift \"%s\" is not a whole number; %ld is used.\n",
+                 argv[2], shift);
+  }
   const std::string output = bmptools::WithBmpExtension(argc == 4 ? argv[3] : "");
 
   std::printf("Reading %s...", source.c_str());

@@ -25,10 +25,11 @@ const std::string kUsage =
 
 class IdxrollTest : public ::testing::Test {
  protected:
-  RunResult Idxroll(const std::vector<std::string>& args) {
+  // Standard error holds `warnings` and nothing else; a sanitizer report
+  // would go there.
+  RunResult Idxroll(const std::vector<std::string>& args, const std::string& warnings = "") {
     RunResult r = plmtest::RunProgram(IDXROLL_PATH, args, dir.path(), {"LC_ALL=C"});
-    // Nothing goes to standard error; a sanitizer report would.
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, warnings);
     return r;
   }
   void Fixture(const std::string& name, const BmpLayout& layout) {
@@ -81,6 +82,32 @@ TEST_F(IdxrollTest, NamesWithoutDotsGetBmp) {
   RunResult r = Idxroll({"./pic", "1", "./rolled"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(testing::FileExists(dir / "rolled.bmp"));
+}
+
+// The shift is still read as far as it is a number, but a shift that is
+// not a whole number is said on standard error; the picture is written.
+TEST_F(IdxrollTest, ShiftThatIsNotAWholeNumberIsWarnedAbout) {
+  Fixture("a.bmp", Sixteen());
+  struct Case { std::vector<std::string> args; long shift; std::string warning; };
+  const auto warn = [](const std::string& text, long used) {
+    return "idxroll: warning: the shift \"" + text + "\" is not a whole number; " +
+           std::to_string(used) + " is used.\n";
+  };
+  const Case cases[] = {
+      {{"a.bmp", "o.bmp", "16"}, 0, warn("o.bmp", 0)},  // arguments swapped
+      {{"a.bmp", "3x", "o.bmp"}, 3, warn("3x", 3)},
+      {{"a.bmp", "", "o.bmp"}, 0, warn("", 0)},
+      {{"a.bmp", "-2", "o.bmp"}, -2, ""},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Idxroll(c.args, c.warning);
+    EXPECT_EQ(r.status, 0) << c.args[1];
+    EXPECT_EQ(r.out, kBanner + "Reading a.bmp...\nBMP:3x2 16colors\n") << c.args[1];
+    const std::string out = c.args[2] == "16" ? "16.bmp" : "o.bmp";
+    const auto first = static_cast<std::uint8_t>(((c.shift % 256) + 256) % 256);
+    EXPECT_EQ(Output(out).image[0], first) << c.args[1];
+    std::filesystem::remove(dir / out);
+  }
 }
 
 TEST_F(IdxrollTest, WithoutOutputNameWritesDotBmp) {

@@ -1,5 +1,7 @@
 #include "bmptools/tools.h"
 
+#include <cerrno>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +18,15 @@ std::string WithBmpExtension(const std::string& name) {
 
 long ParseLong(const char* text) {
   return std::strtol(text, nullptr, 10);
+}
+
+bool IsWholeNumber(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  std::strtol(text, &end, 10);
+  if (errno == ERANGE || end == text || *end != '\0') return false;
+  // strtol reads no digits past a lone sign, so `end` lies past a digit.
+  return std::isdigit(static_cast<unsigned char>(end[-1])) != 0;
 }
 
 BitmapFile ShiftIndices(const BitmapFile& in, long shift) {
