@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "bmptools/replacing_file.h"
+#include "common/replacing_file.h"
 
 namespace bmptools {
 
@@ -190,8 +190,8 @@ bool BitmapFile::Write(std::ostream& out) {
   return static_cast<bool>(out);
 }
 
-void BitmapFile::Write(const std::string& name) {
-  ReplacingFile file(name);
+void BitmapFile::Write(const std::string& name) try {
+  files::ReplacingFile file(name);
   errno = 0;
   std::ofstream out(file.path(), std::ios::binary | std::ios::trunc);
   bool ok = out && Write(out);
@@ -203,6 +203,8 @@ void BitmapFile::Write(const std::string& name) {
                       ".");
   }
   file.Commit();
+} catch (const files::ReplaceError& e) {
+  throw BitmapError(e.what());
 }
 
 }  // namespace bmptools

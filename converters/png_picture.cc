@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "bmptools/bitmap_file.h"
-#include "bmptools/replacing_file.h"
+#include "common/replacing_file.h"
 
 namespace converters {
 
@@ -112,7 +112,7 @@ struct FileCloser {
 void WritePng(const std::string& name, PngPicture picture) {
   PngPlan plan = Plan(picture);
   try {
-    bmptools::ReplacingFile target(name);
+    files::ReplacingFile target(name);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(target.path().c_str(), "wb"));
     if (!file) throw ConvertError("Cannot write " + name + ": " + std::strerror(errno) + ".");
     PngFailure failure;
@@ -122,7 +122,7 @@ void WritePng(const std::string& name, PngPicture picture) {
     if (!written) throw ConvertError("Cannot write " + name + ": " + failure.message + ".");
     if (!closed) throw ConvertError("Cannot write " + name + ": " + std::strerror(errno) + ".");
     target.Commit();
-  } catch (const bmptools::BitmapError& e) {
+  } catch (const files::ReplaceError& e) {
     throw ConvertError(e.what());
   }
 }
