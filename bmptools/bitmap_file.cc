@@ -136,10 +136,17 @@ void BitmapFile::ReadPalette(std::istream& in) {
   palettecomplete = got == entries * 4;
 }
 
+void BitmapFile::ReadPixels(std::istream& in) {
+  image.clear();
+  if (!Compressed()) image.assign(static_cast<std::size_t>(imagesize), 0);
+  ReadImage(in);
+}
+
 void BitmapFile::ReadImage(std::istream& in) {
   if (!Compressed()) {
     std::size_t got = ReadAt(in, bfOffBits, image.data(), image.size());
     imagecomplete = got == image.size();
+    missingbytes = static_cast<std::int64_t>(image.size() - got);
     return;
   }
   // A compressed stream runs for `biSizeImage` bytes, or to the end of the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bmptools/bitmap_file.h"
+#include "bmptools/pixels.h"
 #include "bmptools/tool_main.h"
 #include "bmptools/tools.h"
 #include "common/console.h"
@@ -36,9 +37,9 @@ int Run(int argc, char** argv, const console::Console& con) {
     std::printf("\nCannot read a file.\n");
     return 1;
   }
-  // A damaged picture (BitmapError) is reported by RunTool.
-  bmptools::BitmapFile bmp(in);
-  in.close();
+  // A damaged picture (BitmapError) is reported by RunTool. The pixels are
+  // read only once the picture is known to be one that can be converted.
+  bmptools::BitmapFile bmp(in, false);
   std::printf("\nBMP:%dx%d %lldcolors\n", bmp.biWidth, bmp.biHeight,
               1LL << bmp.biBitCount);
   if (bmp.biBitCount > 8) {
@@ -48,6 +49,15 @@ int Run(int argc, char** argv, const console::Console& con) {
   if (bmp.biBitCount != 1 && bmp.biBitCount != 4 && bmp.biBitCount != 8) {
     std::printf("\nCannot convert a %d-bit BMP.\n", bmp.biBitCount);
     return 1;
+  }
+  bmptools::CheckDecodable(bmp);
+  bmp.ReadPixels(in);
+  in.close();
+  // Pixel bytes the file lacks are read as 0; the picture is still
+  // written, but not without a word.
+  if (bmp.missingbytes > 0) {
+    std::fprintf(stderr, "idxroll: warning: %s lacks %lld bytes of pixel data; they are read as 0.\n",
+                 source.c_str(), static_cast<long long>(bmp.missingbytes));
   }
   bmptools::ShiftIndices(bmp, shift).Write(output);
   return 0;

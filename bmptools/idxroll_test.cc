@@ -17,6 +17,15 @@ using testing::Sixteen;
 using plmtest::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 
+// Address space for a run that must refuse a picture before allocating it.
+// AddressSanitizer reserves terabytes of address space at start, so the
+// limit holds only in the normal build; under it the runs go unlimited.
+#ifdef PLM_MEMORY_LIMIT_TESTS
+constexpr unsigned long kSmallMemory = 100ul << 20;
+#else
+constexpr unsigned long kSmallMemory = 0;
+#endif
+
 const std::string kBanner =
     "\nIDXROLL version 1.3 [30-Mar-1998]\n"
     "Palette index shifter for 256-colour BMP pictures\n\n";
@@ -252,7 +261,9 @@ TEST_F(IdxrollTest, HostileDataStillEndsInOrder) {
   BmpLayout beyond = Sixteen();
   beyond.offbits = 0xFFFFFFF0;
   Fixture("beyond.bmp", beyond);
-  RunResult r = Idxroll({"beyond.bmp", "5", "out.bmp"});
+  RunResult r = Idxroll({"beyond.bmp", "5", "out.bmp"},
+                        "idxroll: warning: beyond.bmp lacks 8 bytes of pixel data; they are "
+                        "read as 0.\n");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Output("out.bmp").image, (Bytes{5, 5, 5, 0, 5, 5, 5, 0}));
 
@@ -267,6 +278,45 @@ TEST_F(IdxrollTest, HostileDataStillEndsInOrder) {
   r = Idxroll({"wild.bmp", "1", "out.bmp"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Output("out.bmp").image, (Bytes{1, 1, 1, 0, 1, 1, 1, 0}));
+}
+
+// Headers that claim more than the file holds: a picture that will be
+// refused is refused before its pixels are allocated, and pixel bytes the
+// file lacks are said on standard error.
+TEST_F(IdxrollTest, ClaimedSizesCostNothingBeforeTheyAreRefused) {
+  struct Case { const char* what; int bits; int width; int height; std::string tail; };
+  const Case cases[] = {
+      {"30000 square", 8, 30000, 30000, "Picture too large: 30000x30000 pixels.\n"},
+      {"24 bits, 243 MB", 24, 9000, 9000,
+       "BMP:9000x9000 16777216colors\n\nフルカラーＢＭＰは扱えません"},
+      {"2 bits, 256 MiB", 2, 65536, 16384, "BMP:65536x16384 4colors\n\nCannot convert a 2-bit BMP.\n"},
+      {"1 bit, 2 Gi pixels", 1, 131072, 16384,
+       "BMP:131072x16384 2colors\n\nPicture too large: 131072x16384 pixels.\n"},
+  };
+  for (const Case& c : cases) {
+    BmpLayout layout;
+    layout.bits = c.bits;
+    layout.width = c.width;
+    layout.height = c.height;
+    if (c.bits > 8) layout.palette.clear();
+    Fixture("big.bmp", layout);
+    RunResult r = plmtest::RunProgram(IDXROLL_PATH, {"big.bmp", "1", "out.bmp"}, dir.path(),
+                                      {"LC_ALL=C"}, {.memory = kSmallMemory});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, kBanner + "Reading big.bmp...\n" + c.tail) << c.what;
+    EXPECT_FALSE(testing::FileExists(dir / "out.bmp")) << c.what;
+  }
+
+  // Pixels the file lacks are 0, and counted on standard error.
+  BmpLayout cut = Sixteen();
+  cut.pixels.resize(3);
+  Fixture("cut.bmp", cut);
+  RunResult r = Idxroll({"cut.bmp", "2", "out.bmp"},
+                        "idxroll: warning: cut.bmp lacks 5 bytes of pixel data; they are read "
+                        "as 0.\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + "Reading cut.bmp...\nBMP:3x2 16colors\n");
+  EXPECT_EQ(Output("out.bmp").image, (Bytes{2, 3, 17, 0, 2, 2, 2, 0}));
 }
 
 }  // namespace

@@ -36,13 +36,14 @@ BitmapFile ShiftIndices(const BitmapFile& in, long shift) {
     int to = (i + s) % 256;
     for (int b = 0; b < 4; ++b) out.palette[to * 4 + b] = in.palette[i * 4 + b];
   }
-  IndexImage indices = DecodeIndices(in);
+  // The indices are decoded straight into the output's rows and shifted
+  // there: no other copy of the picture is made.
   const std::size_t stride = static_cast<std::size_t>(out.Stride());
-  for (std::int32_t r = 0; r < indices.rows; ++r) {
-    const std::uint8_t* src = indices.indices.data() + std::size_t(r) * indices.width;
-    std::uint8_t* dst = out.image.data() + r * stride;
-    for (std::int32_t x = 0; x < indices.width; ++x) {
-      dst[x] = static_cast<std::uint8_t>((src[x] + s) % 256);
+  DecodeIndicesInto(in, out.image.data(), stride);
+  for (std::int32_t r = 0; r < out.Rows(); ++r) {
+    std::uint8_t* row = out.image.data() + r * stride;
+    for (std::int32_t x = 0; x < out.biWidth; ++x) {
+      row[x] = static_cast<std::uint8_t>((row[x] + s) % 256);
     }
   }
   return out;

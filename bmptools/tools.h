@@ -25,7 +25,7 @@ bool IsWholeNumber(const char* text);
 // A new uncompressed 8-bit picture of the same size and row order in which
 // every palette entry i of `in` sits at (i + shift) mod 256 and every pixel
 // index i becomes (i + shift) mod 256. Entries that receive nothing are
-// black. `in` must have at most 8 bits per pixel (see DecodeIndices).
+// black. `in` must have at most 8 bits per pixel (see CheckDecodable).
 BitmapFile ShiftIndices(const BitmapFile& in, long shift);
 
 // The palette as a table, eight colours to a line, under a heading.

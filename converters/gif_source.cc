@@ -1,4 +1,5 @@
 #include <gif_lib.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -61,12 +62,22 @@ void ReadRows(GifFileType* gif, PngPicture& pic) {
   }
 }
 
-PngPicture ReadImage(GifFileType* gif, int transparent) {
+// The most pixels LZW data of `bytes` bytes can give: every code takes at
+// least 3 bits and stands for at most 4096 pixels (the table's size).
+std::int64_t MostPixels(std::int64_t bytes) { return bytes * 8 / 3 * 4096; }
+
+PngPicture ReadImage(GifFileType* gif, int transparent, std::int64_t filesize) {
   Check(gif, DGifGetImageDesc(gif));
   const GifImageDesc& desc = gif->Image;
   if (desc.Width <= 0 || desc.Height <= 0) throw ConvertError("Empty GIF image.");
   if (std::int64_t{desc.Width} * desc.Height > bmptools::kMaxImageBytes) {
     throw ConvertError("Picture too large.");
+  }
+  // A size the file's data cannot fill is refused before it is allocated.
+  if (std::int64_t{desc.Width} * desc.Height > MostPixels(filesize)) {
+    throw ConvertError("Not a readable GIF file: the file is too short for a " +
+                       std::to_string(desc.Width) + "x" + std::to_string(desc.Height) +
+                       " image.");
   }
   const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
   if (map == nullptr) throw ConvertError("The GIF has no colour table.");
@@ -89,6 +100,8 @@ PngPicture PictureFromGif(const std::string& name) {
   int error = 0;
   GifHandle gif(DGifOpenFileName(name.c_str(), &error));
   if (!gif) Fail(error);
+  struct stat st;
+  const std::int64_t filesize = stat(name.c_str(), &st) == 0 ? st.st_size : 0;
   int transparent = -1;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -98,7 +111,7 @@ PngPicture PictureFromGif(const std::string& name) {
         ReadExtension(gif.get(), transparent);
         break;
       case IMAGE_DESC_RECORD_TYPE:
-        return ReadImage(gif.get(), transparent);
+        return ReadImage(gif.get(), transparent, filesize);
       case TERMINATE_RECORD_TYPE:
         throw ConvertError("The GIF holds no image.");
       default:
