@@ -307,6 +307,20 @@ TEST_F(IdxrollTest, ClaimedSizesCostNothingBeforeTheyAreRefused) {
     EXPECT_FALSE(testing::FileExists(dir / "out.bmp")) << c.what;
   }
 
+#ifdef PLM_MEMORY_LIMIT_TESTS
+  // A picture that may be converted but does not fit in memory: what was
+  // printed stays, one line follows, exit status 1.
+  BmpLayout large;
+  large.width = 16000;
+  large.height = 16000;
+  Fixture("large.bmp", large);
+  RunResult big = plmtest::RunProgram(IDXROLL_PATH, {"large.bmp", "1", "out.bmp"}, dir.path(),
+                                      {"LC_ALL=C"}, {.memory = kSmallMemory});
+  EXPECT_EQ(big.status, 1);
+  EXPECT_EQ(big.out, kBanner + "Reading large.bmp...\nBMP:16000x16000 256colors\n\nOut of memory.\n");
+  EXPECT_FALSE(testing::FileExists(dir / "out.bmp"));
+#endif
+
   // Pixels the file lacks are 0, and counted on standard error.
   BmpLayout cut = Sixteen();
   cut.pixels.resize(3);

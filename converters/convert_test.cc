@@ -422,6 +422,16 @@ TEST_F(ConvertTest, ClaimedSizesAreRefusedBeforeAllocating) {
     ExpectRefused(Gif2png("big.gif", {.memory = kSmallMemory}), "gif2png", "big.gif", c.why);
   }
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"big.bmp", "big.gif"}));
+
+#ifdef PLM_MEMORY_LIMIT_TESTS
+  // A two-byte RLE stream (end of picture) is a whole 16000 x 16000
+  // picture, which does not fit: one line, exit status 1.
+  indexed.compression = bmptools::kRle8;
+  indexed.pixels = {0, 1};
+  bmptools::testing::WriteBytes(dir / "big.bmp", bmptools::testing::BuildBmp(indexed));
+  ExpectRefused(Bmp2png("big.bmp", {.memory = kSmallMemory}), "bmp2png", "big.bmp",
+                "Out of memory.");
+#endif
 }
 
 // The PNG's name may lead to the picture by a symbolic or a hard link:

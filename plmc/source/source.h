@@ -86,7 +86,11 @@ class SourceFiles {
   // storage they would point into goes away with the failed construction.
   // A directory cannot be read; at most 100 files are read in all (every
   // read counts, also of a file already read).
+  // At most 1 GiB of text is read from all files together (a device that
+  // never ends is refused with "ファイルが大きすぎます 'NAME' ..." naming
+  // the file being read); `maxtext` sets another bound, for tests.
   explicit SourceFiles(const char* fname);
+  SourceFiles(const char* fname, size_t maxtext);
   SourceFiles(const SourceFiles&) = delete;
   SourceFiles& operator=(const SourceFiles&) = delete;
   ~SourceFiles();
@@ -191,6 +195,8 @@ class SourceFiles {
   std::vector<Stretch> stretches;
   // The text of all files; std::string keeps the NUL after it.
   std::string buffer;
+  // Bytes that may still be read from the files.
+  size_t textbudget;
   // Read position of the tokenizer.
   size_t p = 0;
   // The current token, reused from scan to scan; valid while `hasnext`.
