@@ -97,6 +97,10 @@ PngPicture Truecolour(const BitmapFile& bmp) {
 PngPicture PictureFromBmp(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   if (!in) throw ConvertError(std::string("Cannot read the file: ") + std::strerror(errno) + ".");
+  return PictureFromBmp(in);
+}
+
+PngPicture PictureFromBmp(std::istream& in) {
   try {
     BitmapFile bmp(in, false);
     // Pixels said to start inside the headers would be header bytes taken

@@ -1,7 +1,9 @@
 #include <gif_lib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 
 #include "bmptools/bitmap_file.h"
 #include "converters/sources.h"
@@ -94,6 +96,35 @@ PngPicture ReadImage(GifFileType* gif, int transparent, std::int64_t filesize) {
   return pic;
 }
 
+// The first image of an opened GIF whose file holds `filesize` bytes.
+PngPicture FirstImage(GifFileType* gif, std::int64_t filesize) {
+  int transparent = -1;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    Check(gif, DGifGetRecordType(gif, &type));
+    switch (type) {
+      case EXTENSION_RECORD_TYPE:
+        ReadExtension(gif, transparent);
+        break;
+      case IMAGE_DESC_RECORD_TYPE:
+        return ReadImage(gif, transparent, filesize);
+      case TERMINATE_RECORD_TYPE:
+        throw ConvertError("The GIF holds no image.");
+      default:
+        throw ConvertError("Not a readable GIF file: unknown record.");
+    }
+  }
+}
+
+// giflib's read function for a GIF held in memory.
+int ReadMemory(GifFileType* gif, GifByteType* out, int n) {
+  auto* bytes = static_cast<std::span<const std::uint8_t>*>(gif->UserData);
+  std::size_t take = std::min(bytes->size(), static_cast<std::size_t>(n > 0 ? n : 0));
+  std::copy_n(bytes->begin(), take, out);
+  *bytes = bytes->subspan(take);
+  return static_cast<int>(take);
+}
+
 }  // namespace
 
 PngPicture PictureFromGif(const std::string& name) {
@@ -102,22 +133,15 @@ PngPicture PictureFromGif(const std::string& name) {
   if (!gif) Fail(error);
   struct stat st;
   const std::int64_t filesize = stat(name.c_str(), &st) == 0 ? st.st_size : 0;
-  int transparent = -1;
-  for (;;) {
-    GifRecordType type = UNDEFINED_RECORD_TYPE;
-    Check(gif.get(), DGifGetRecordType(gif.get(), &type));
-    switch (type) {
-      case EXTENSION_RECORD_TYPE:
-        ReadExtension(gif.get(), transparent);
-        break;
-      case IMAGE_DESC_RECORD_TYPE:
-        return ReadImage(gif.get(), transparent, filesize);
-      case TERMINATE_RECORD_TYPE:
-        throw ConvertError("The GIF holds no image.");
-      default:
-        throw ConvertError("Not a readable GIF file: unknown record.");
-    }
-  }
+  return FirstImage(gif.get(), filesize);
+}
+
+PngPicture PictureFromGif(std::span<const std::uint8_t> bytes) {
+  std::span<const std::uint8_t> rest = bytes;
+  int error = 0;
+  GifHandle gif(DGifOpen(&rest, ReadMemory, &error));
+  if (!gif) Fail(error);
+  return FirstImage(gif.get(), static_cast<std::int64_t>(bytes.size()));
 }
 
 }  // namespace converters

@@ -20,6 +20,17 @@ Compiler::Compiler(const char* in, const char* out, const char* smf, bool db)
     : debug(db), console_(console::DetectCodeset()), outname_(console_.ToUtf8(out)) {
   DisplayMessage("Reading " + console_.ToUtf8(in) + "...");
   infile = std::make_unique<SourceFiles>(in);
+  Prepare(out, smf);
+}
+
+Compiler::Compiler(std::unique_ptr<SourceFiles> in, const char* out, const char* smf,
+                   bool db)
+    : debug(db), console_(console::DetectCodeset()), outname_(console_.ToUtf8(out)) {
+  infile = std::move(in);
+  Prepare(out, smf);
+}
+
+void Compiler::Prepare(const char* out, const char* smf) {
   RefuseOverwrite(out, smf);
   // The song is read before the output exists: a MIDI file that blocks (a
   // pipe) or a run killed meanwhile leaves nothing behind.

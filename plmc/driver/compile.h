@@ -39,6 +39,9 @@ class Compiler {
   // temporary file beside it, which CloseOutput puts in its place: until
   // then an old file of that name stays as it was.
   Compiler(const char* in, const char* out, const char* smf, bool db);
+  // The same for a script already read (from memory, for tests and
+  // fuzzing); prints no "Reading" line.
+  Compiler(std::unique_ptr<SourceFiles> in, const char* out, const char* smf, bool db);
   virtual ~Compiler();
   Compiler(const Compiler&) = delete;
   Compiler& operator=(const Compiler&) = delete;
@@ -115,6 +118,8 @@ class Compiler {
   void WriteDebugRecord();
   void RefuseOverwrite(const char* out, const char* smf);
   void OpenOutput(const char* out);
+  // The part of construction after the script is read.
+  void Prepare(const char* out, const char* smf);
 
   // Time helpers of the timing commands (plmc/commands/timing.cc). Times
   // are computed in 64 bits; a time the PLM file cannot hold (outside 0 to

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "common/console.h"
@@ -178,6 +179,9 @@ class SourceFiles::LineReader {
   // `budget` counts the bytes every reader may still read; a read past it
   // ends the file and sets toolarge().
   LineReader(int fd, size_t& budget) : fd_(fd), budget_(budget), chunk_(new char[kChunk]) {}
+  // Reads the bytes of a file served from memory, which outlive the reader.
+  LineReader(std::string_view bytes, size_t& budget)
+      : fd_(-1), memory_(bytes), budget_(budget), chunk_(new char[kChunk]) {}
 
   // The next line, up to and including its LF (the last line of a file may
   // have none); false at the end of the file or on a read error (then
@@ -220,7 +224,7 @@ class SourceFiles::LineReader {
 
   bool Fill() {
     for (;;) {
-      ssize_t n = read(fd_, chunk_.get(), kChunk);
+      ssize_t n = fd_ >= 0 ? read(fd_, chunk_.get(), kChunk) : TakeMemory();
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failed_ = true;
       pos_ = 0;
@@ -235,7 +239,15 @@ class SourceFiles::LineReader {
     }
   }
 
+  ssize_t TakeMemory() {
+    std::size_t n = std::min(kChunk, memory_.size());
+    std::memcpy(chunk_.get(), memory_.data(), n);
+    memory_.remove_prefix(n);
+    return static_cast<ssize_t>(n);
+  }
+
   int fd_;
+  std::string_view memory_;  // what is left of a file served from memory
   size_t& budget_;
   bool toolarge_ = false;
   std::unique_ptr<char[]> chunk_;
@@ -250,8 +262,31 @@ std::string SourceFiles::NameForMessage(std::string_view name, bool from_script)
                      : console::Console(console::DetectCodeset()).ToUtf8(name);
 }
 
+SourceFiles::SourceFiles(const char* fname, const FileMap& files)
+    : textbudget(kMaxText), memoryfiles(&files) {
+  source.reserve(kMaxSources);
+  AddFile(fname, false);
+  memoryfiles = nullptr;
+  p = 0;
+}
+
+void SourceFiles::AddMemoryFile(const std::string& fname, bool from_script) {
+  auto file = memoryfiles->find(fname);
+  if (file == memoryfiles->end()) {
+    ReadError(FileNotFound(NameForMessage(fname, from_script)));
+  }
+  int number = static_cast<int>(source.size());
+  source.push_back(fname);
+  identities.push_back(
+      {0, static_cast<uint64_t>(std::distance(memoryfiles->begin(), file))});
+  LineReader reader(file->second, textbudget);
+  StoreLines(reader, number);
+  if (reader.toolarge()) ReadError(FileTooLarge(NameForMessage(fname, from_script)));
+}
+
 void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   if (source.size() == kMaxSources) ReadError(kTooManyFiles);
+  if (memoryfiles != nullptr) return AddMemoryFile(fname, from_script);
   auto notfound = [&] { ReadError(FileNotFound(NameForMessage(fname, from_script))); };
   FileDescriptor fd(open(fname.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;

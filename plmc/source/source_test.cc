@@ -226,6 +226,30 @@ TEST_F(SourceFilesTest, TextOfAllFilesIsBounded) {
   }
 }
 
+// Files served from memory read as the same files on disk do.
+TEST_F(SourceFilesTest, FilesServedFromMemoryReadAsFilesOnDisk) {
+  const SourceFiles::FileMap files = {
+      {"main.epl", "a\r\n#include \"b.epl\"\nc\0d\nlast"s},
+      {"b.epl", "b1\n#include \"c.epl\"\n" + std::string(70000, 'b')},
+      {"c.epl", ""},
+  };
+  for (const auto& [name, bytes] : files) Write(name, bytes);
+  SourceFiles disk("main.epl");
+  SourceFiles memory("main.epl", files);
+  EXPECT_EQ(memory.Text(), disk.Text());
+  EXPECT_EQ(Lines(memory), Lines(disk));
+  EXPECT_EQ(memory.GetSources(), 3);
+  EXPECT_EQ(memory.GetFileIdentities()[1].ino, 0u);  // b.epl is first in the map
+
+  const SourceFiles::FileMap missing = {{"main.epl", "#include \"gone.epl\"\n"}};
+  try {
+    SourceFiles files("main.epl", missing);
+    ADD_FAILURE() << "gone.epl was found";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.msg, "ファイルが見つかりません 'gone.epl'");
+  }
+}
+
 TEST_F(SourceFilesTest, ForwardSearchAgreesWithTheBinarySearch) {
   Write("main.epl", "a\n#include \"b.epl\"\nbb\n\n#x\ncc\n");
   Write("b.epl", "1\n22\n#include \"c.epl\"\n333\n");
