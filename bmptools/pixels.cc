@@ -12,7 +12,7 @@ namespace {
 // bytes apart.
 struct Target {
   std::uint8_t* dst;
-  std::size_t stride;
+  std::ptrdiff_t stride;
   std::int64_t width;
   std::int64_t rows;
   bool complete = true;
@@ -124,9 +124,9 @@ void CheckDecodable(const BitmapFile& bmp) {
   }
 }
 
-bool DecodeIndicesInto(const BitmapFile& bmp, std::uint8_t* dst, std::size_t stride) {
+bool DecodeIndicesInto(const BitmapFile& bmp, std::uint8_t* row0, std::ptrdiff_t stride) {
   CheckDecodable(bmp);
-  Target out{dst, stride, bmp.biWidth, bmp.Rows()};
+  Target out{row0, stride, bmp.biWidth, bmp.Rows()};
   if (bmp.Compressed()) {
     RleDecoder(bmp, out).Run();
   } else {
@@ -141,7 +141,7 @@ IndexImage DecodeIndices(const BitmapFile& bmp) {
   out.width = bmp.biWidth;
   out.rows = bmp.Rows();
   out.indices.assign(std::size_t(out.width) * out.rows, 0);
-  out.complete = DecodeIndicesInto(bmp, out.indices.data(), std::size_t(out.width));
+  out.complete = DecodeIndicesInto(bmp, out.indices.data(), out.width);
   return out;
 }
 

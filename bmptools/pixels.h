@@ -2,6 +2,7 @@
 // pixel, unpacked from the rows as stored or decoded from RLE4 and RLE8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,13 +27,13 @@ struct IndexImage {
 // decoded is refused before its pixels are read.
 void CheckDecodable(const BitmapFile& bmp);
 
-// Decodes the indices into `dst`, which holds Rows() rows of `stride`
-// bytes (at least the width), all 0: row r of the file's stored order goes
-// to dst + r * stride. Returns false when the file lacked pixel data or
+// Decodes the indices into rows of at least the width, all 0: row r of
+// the file's stored order goes to row0 + r * stride (a negative stride
+// turns the rows over). Returns false when the file lacked pixel data or
 // the RLE stream ended early or pointed outside the picture. Throws like
 // CheckDecodable. The callers decode straight into what they build, so
 // that no second copy of a large picture is held.
-bool DecodeIndicesInto(const BitmapFile& bmp, std::uint8_t* dst, std::size_t stride);
+bool DecodeIndicesInto(const BitmapFile& bmp, std::uint8_t* row0, std::ptrdiff_t stride);
 
 // The indices as one array (see DecodeIndicesInto).
 IndexImage DecodeIndices(const BitmapFile& bmp);

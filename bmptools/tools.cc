@@ -39,7 +39,7 @@ BitmapFile ShiftIndices(const BitmapFile& in, long shift) {
   // The indices are decoded straight into the output's rows and shifted
   // there: no other copy of the picture is made.
   const std::size_t stride = static_cast<std::size_t>(out.Stride());
-  DecodeIndicesInto(in, out.image.data(), stride);
+  DecodeIndicesInto(in, out.image.data(), static_cast<std::ptrdiff_t>(stride));
   for (std::int32_t r = 0; r < out.Rows(); ++r) {
     std::uint8_t* row = out.image.data() + r * stride;
     for (std::int32_t x = 0; x < out.biWidth; ++x) {

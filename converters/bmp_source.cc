@@ -18,8 +18,8 @@ std::size_t StoredRow(const BitmapFile& bmp, std::uint32_t y) {
   return bmp.TopDown() ? y : bmp.Rows() - 1 - y;
 }
 
-// The indices are decoded straight into the picture's pixels, rows in the
-// file's order, which are then put top row first in place.
+// The indices are decoded straight into the picture's pixels, top row
+// first: a bottom-up picture's stored rows are laid from the last row up.
 PngPicture Indexed(const BitmapFile& bmp) {
   PngPicture pic;
   pic.width = static_cast<std::uint32_t>(bmp.biWidth);
@@ -29,24 +29,23 @@ PngPicture Indexed(const BitmapFile& bmp) {
     pic.palette.push_back({e[2], e[1], e[0]});
   }
   pic.pixels.resize(std::size_t{pic.width} * pic.height);
-  if (!bmptools::DecodeIndicesInto(bmp, pic.pixels.data(), pic.width)) {
+  const auto width = static_cast<std::ptrdiff_t>(pic.width);
+  std::uint8_t* row0 = pic.pixels.data();
+  if (!bmp.TopDown()) row0 += (static_cast<std::ptrdiff_t>(pic.height) - 1) * width;
+  if (!bmptools::DecodeIndicesInto(bmp, row0, bmp.TopDown() ? width : -width)) {
     throw ConvertError("Truncated or damaged pixel data.");
-  }
-  if (!bmp.TopDown()) {
-    for (std::uint32_t y = 0; y < pic.height / 2; ++y) {
-      std::swap_ranges(pic.pixels.begin() + std::size_t{y} * pic.width,
-                       pic.pixels.begin() + std::size_t{y + 1} * pic.width,
-                       pic.pixels.begin() + StoredRow(bmp, y) * pic.width);
-    }
   }
   return pic;
 }
 
 // Refuses, before any pixel is read, what is sure to fail: a picture that
-// cannot be decoded, or an uncompressed one whose file is shorter than its
+// cannot be decoded or written as PNG, or an uncompressed one whose file is shorter than its
 // pixel data (so that a header claiming a huge picture costs nothing).
 void CheckBeforeReading(const BitmapFile& bmp, std::istream& in) {
   if (bmp.biBitCount <= 8) bmptools::CheckDecodable(bmp);
+  if (std::uint32_t(bmp.biWidth) > kMaxPngSide || std::uint32_t(bmp.Rows()) > kMaxPngSide) {
+    throw ConvertError("Picture too large for PNG.");
+  }
   if (bmp.Compressed()) return;
   in.clear();
   in.seekg(0, std::ios::end);

@@ -394,8 +394,16 @@ TEST_F(ConvertTest, ClaimedSizesAreRefusedBeforeAllocating) {
   rgb.width = 9000;
   rgb.height = 9000;
   rgb.palette.clear();
+  BmpLayout tall;  // a whole picture in two bytes of RLE4, too tall for PNG
+  tall.bits = 4;
+  tall.width = 4;
+  tall.height = 1 << 25;
+  tall.compression = bmptools::kRle4;
+  tall.palette = bmptools::testing::DistinctPalette(16);
+  tall.pixels = {0, 1};
   const struct { BmpLayout layout; std::string why; } bmps[] = {
-      {indexed, "Truncated or damaged pixel data."}, {rgb, "Truncated pixel data."}};
+      {indexed, "Truncated or damaged pixel data."}, {rgb, "Truncated pixel data."},
+      {tall, "Picture too large for PNG."}};
   for (const auto& c : bmps) {
     bmptools::testing::WriteBytes(dir / "big.bmp", bmptools::testing::BuildBmp(c.layout));
     ExpectRefused(Bmp2png("big.bmp", {.memory = kSmallMemory}), "bmp2png", "big.bmp", c.why);

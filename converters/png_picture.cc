@@ -79,7 +79,7 @@ int DepthFor(std::size_t entries) {
 
 PngPlan Plan(PngPicture& pic) {
   if (pic.width == 0 || pic.height == 0) throw ConvertError("Empty picture.");
-  if (pic.width > PNG_UINT_31_MAX || pic.height > PNG_UINT_31_MAX) {
+  if (pic.width > kMaxPngSide || pic.height > kMaxPngSide) {
     throw ConvertError("Picture too large for PNG.");
   }
   PngPlan plan;
