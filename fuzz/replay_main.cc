@@ -45,6 +45,6 @@ int main(int argc, char** argv) {
     static const std::uint8_t kNone = 0;
     LLVMFuzzerTestOneInput(bytes.empty() ? &kNone : bytes.data(), bytes.size());
   }
-  std::printf("replayed %zu inputs\n", inputs.size());
+  std::fprintf(stderr, "replayed %zu inputs\n", inputs.size());
   return 0;
 }
