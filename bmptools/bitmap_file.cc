@@ -138,15 +138,25 @@ void BitmapFile::ReadPalette(std::istream& in) {
 
 void BitmapFile::ReadPixels(std::istream& in) {
   image.clear();
-  if (!Compressed()) image.assign(static_cast<std::size_t>(imagesize), 0);
+  if (!Compressed()) {
+    // Only the bytes the file holds are kept, so that a header claiming a
+    // large picture costs nothing for the bytes the file lacks. A stream
+    // whose length is unknown (a pipe) gets room for the whole picture.
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::int64_t size = in ? static_cast<std::int64_t>(in.tellg()) : -1;
+    const std::int64_t have =
+        size < 0 ? imagesize : std::clamp<std::int64_t>(size - bfOffBits, 0, imagesize);
+    image.assign(static_cast<std::size_t>(have), 0);
+  }
   ReadImage(in);
 }
 
 void BitmapFile::ReadImage(std::istream& in) {
   if (!Compressed()) {
     std::size_t got = ReadAt(in, bfOffBits, image.data(), image.size());
-    imagecomplete = got == image.size();
-    missingbytes = static_cast<std::int64_t>(image.size() - got);
+    missingbytes = imagesize - static_cast<std::int64_t>(got);
+    imagecomplete = missingbytes == 0;
     return;
   }
   // A compressed stream runs for `biSizeImage` bytes, or to the end of the

@@ -50,7 +50,8 @@ class BitmapFile {
   explicit BitmapFile(std::istream& in, bool pixels = true);
 
   // Reads the pixel data of a picture read without it, from the same
-  // stream.
+  // stream. Of an uncompressed picture only the bytes the file holds are
+  // kept (`image` may be shorter than `imagesize`; the rest count as 0).
   void ReadPixels(std::istream& in);
 
   // A blank uncompressed picture: every palette entry and pixel byte 0,

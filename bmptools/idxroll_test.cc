@@ -319,6 +319,20 @@ TEST_F(IdxrollTest, ClaimedSizesCostNothingBeforeTheyAreRefused) {
   EXPECT_EQ(big.status, 1);
   EXPECT_EQ(big.out, kBanner + "Reading large.bmp...\nBMP:16000x16000 256colors\n\nOut of memory.\n");
   EXPECT_FALSE(testing::FileExists(dir / "out.bmp"));
+
+  // The bytes a file lacks take no memory: a 7000 x 7000 picture of no
+  // pixel data is converted in 80 MB, with room for the output alone.
+  BmpLayout empty;
+  empty.width = 7000;
+  empty.height = 7000;
+  Fixture("empty.bmp", empty);
+  RunResult blank = plmtest::RunProgram(IDXROLL_PATH, {"empty.bmp", "1", "out.bmp"}, dir.path(),
+                                        {"LC_ALL=C"}, {.memory = 80ul << 20});
+  EXPECT_EQ(blank.status, 0) << blank.out;
+  EXPECT_EQ(blank.err, "idxroll: warning: empty.bmp lacks 49000000 bytes of pixel data; they "
+                       "are read as 0.\n");
+  EXPECT_EQ(std::filesystem::file_size(dir / "out.bmp"), 54u + 1024 + 49000000);
+  std::filesystem::remove(dir / "out.bmp");
 #endif
 
   // Pixels the file lacks are 0, and counted on standard error.

@@ -1,5 +1,6 @@
 #include "bmptools/pixels.h"
 
+#include <algorithm>
 #include <string>
 
 namespace bmptools {
@@ -23,10 +24,14 @@ void Unpack(const BitmapFile& bmp, Target& out) {
   const int perbyte = 8 / bits;
   const std::uint8_t mask = static_cast<std::uint8_t>((1 << bits) - 1);
   const std::size_t stride = static_cast<std::size_t>(bmp.Stride());
-  for (std::int64_t r = 0; r < out.rows; ++r) {
+  // The image may hold fewer bytes than the rows need (a file cut short):
+  // the pixels of the missing bytes stay 0.
+  const std::size_t have = bmp.image.size();
+  for (std::int64_t r = 0; r < out.rows && r * stride < have; ++r) {
     const std::uint8_t* row = bmp.image.data() + r * stride;
+    const std::size_t rowbytes = std::min(stride, have - r * stride);
     std::uint8_t* dst = out.dst + r * out.stride;
-    for (std::int64_t x = 0; x < out.width; ++x) {
+    for (std::int64_t x = 0; x < out.width && std::size_t(x / perbyte) < rowbytes; ++x) {
       int shift = 8 - bits * (x % perbyte + 1);
       dst[x] = (row[x / perbyte] >> shift) & mask;
     }
