@@ -1,15 +1,18 @@
 # Wraps the CMake build. Quick start: `make run`, `make test`.
 
-PACKAGES := cmake g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev groff-base dpkg-dev file
+PACKAGES := cmake g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev \
+            groff-base dpkg-dev file clang libclang-rt-14-dev
 BUILD    := build
 ASAN     := build-asan
+FUZZ     := build-fuzz
+FUZZ_SECONDS ?= 60
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build build-asan run test test-normal test-asan golden-update bench install deb clean
+.PHONY: all deps build build-asan build-fuzz run test test-normal test-asan fuzz golden-update bench install deb clean
 
 all: build
 
@@ -30,6 +33,18 @@ build: deps
 build-asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DPLM_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
+
+# The libFuzzer programs (clang, with ASan and UBSan), fuzz/.
+build-fuzz: deps
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLM_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
+
+# Runs every fuzz target for FUZZ_SECONDS (default 60) and prints, per
+# target, executions, coverage and findings. `make test` replays the saved
+# corpora (fuzz/corpus) in both builds.
+fuzz: build-fuzz
+	@sh fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
 
 # Builds the tool chain, compiles the bundled example show and lists it.
 run: build
@@ -67,4 +82,4 @@ deb: build
 	cmake --build $(BUILD) --target deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

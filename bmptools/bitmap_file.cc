@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "bmptools/replacing_file.h"
+#include "common/replacing_file.h"
 
 namespace bmptools {
 
@@ -136,10 +136,27 @@ void BitmapFile::ReadPalette(std::istream& in) {
   palettecomplete = got == entries * 4;
 }
 
+void BitmapFile::ReadPixels(std::istream& in) {
+  image.clear();
+  if (!Compressed()) {
+    // Only the bytes the file holds are kept, so that a header claiming a
+    // large picture costs nothing for the bytes the file lacks. A stream
+    // whose length is unknown (a pipe) gets room for the whole picture.
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::int64_t size = in ? static_cast<std::int64_t>(in.tellg()) : -1;
+    const std::int64_t have =
+        size < 0 ? imagesize : std::clamp<std::int64_t>(size - bfOffBits, 0, imagesize);
+    image.assign(static_cast<std::size_t>(have), 0);
+  }
+  ReadImage(in);
+}
+
 void BitmapFile::ReadImage(std::istream& in) {
   if (!Compressed()) {
     std::size_t got = ReadAt(in, bfOffBits, image.data(), image.size());
-    imagecomplete = got == image.size();
+    missingbytes = imagesize - static_cast<std::int64_t>(got);
+    imagecomplete = missingbytes == 0;
     return;
   }
   // A compressed stream runs for `biSizeImage` bytes, or to the end of the
@@ -190,8 +207,8 @@ bool BitmapFile::Write(std::ostream& out) {
   return static_cast<bool>(out);
 }
 
-void BitmapFile::Write(const std::string& name) {
-  ReplacingFile file(name);
+void BitmapFile::Write(const std::string& name) try {
+  files::ReplacingFile file(name);
   errno = 0;
   std::ofstream out(file.path(), std::ios::binary | std::ios::trunc);
   bool ok = out && Write(out);
@@ -203,6 +220,8 @@ void BitmapFile::Write(const std::string& name) {
                       ".");
   }
   file.Commit();
+} catch (const files::ReplaceError& e) {
+  throw BitmapError(e.what());
 }
 
 }  // namespace bmptools

@@ -33,19 +33,26 @@ enum Compression : std::uint32_t {
   kBitFields = 3,
 };
 
-// The largest pixel array the tools will hold: 1 GiB.
-constexpr std::int64_t kMaxImageBytes = std::int64_t{1} << 30;
+// The largest pixel array the tools will hold (stride times rows), and the
+// most pixels of a decoded palette picture: 256 MiB.
+constexpr std::int64_t kMaxImageBytes = std::int64_t{1} << 28;
 
 class BitmapFile {
  public:
   // Reads a picture from a binary stream. Throws BitmapError for a stream
   // shorter than the two headers, a signature other than "BM", an info
   // header shorter than 40 bytes, a bit count other than 1, 2, 4, 8, 16, 24
-  // or 32, a width below 1, a height of 0, and pixel arrays above 1 GiB.
-  // Palette and pixel bytes that the stream lacks are left 0. Without
-  // `pixels` only the headers and the colour table are read and `image`
-  // stays empty (`imagesize` still says what it would hold).
+  // or 32, a width below 1, a height of 0, and pixel arrays above
+  // kMaxImageBytes. Palette and pixel bytes that the stream lacks are left
+  // 0. Without `pixels` only the headers and the colour table are read and
+  // `image` stays empty (`imagesize` still says what it would hold); a
+  // caller checks what it can before ReadPixels allocates the pixels.
   explicit BitmapFile(std::istream& in, bool pixels = true);
+
+  // Reads the pixel data of a picture read without it, from the same
+  // stream. Of an uncompressed picture only the bytes the file holds are
+  // kept (`image` may be shorter than `imagesize`; the rest count as 0).
+  void ReadPixels(std::istream& in);
 
   // A blank uncompressed picture: every palette entry and pixel byte 0,
   // `biClrUsed` the full palette size. A negative height means top-down
@@ -107,6 +114,8 @@ class BitmapFile {
   // False when the file ended before the pixel data of an uncompressed
   // picture did; the missing bytes are 0.
   bool imagecomplete = true;
+  // How many bytes of an uncompressed picture's pixel data the file lacked.
+  std::int64_t missingbytes = 0;
   // False when the file ended before the colour table did; the missing
   // entries are 0.
   bool palettecomplete = true;

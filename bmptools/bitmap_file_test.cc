@@ -155,11 +155,11 @@ TEST(BitmapFileTest, MissingPixelBytesStayZero) {
 }
 
 TEST(BitmapFileTest, PaletteAloneLeavesThePixelsUnread) {
-  // A header that claims 1 GiB of pixels the file does not hold: read for
-  // its palette only, nothing of that size is allocated.
+  // A header that claims 256 MiB of pixels the file does not hold: read
+  // for its palette only, nothing of that size is allocated.
   BmpLayout layout;
-  layout.width = 32768;
-  layout.height = 32768;
+  layout.width = 16384;
+  layout.height = 16384;
   layout.palette = testing::DistinctPalette(256);
   std::vector<std::uint8_t> bytes = BuildBmp(layout);
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
@@ -167,7 +167,7 @@ TEST(BitmapFileTest, PaletteAloneLeavesThePixelsUnread) {
   EXPECT_EQ(bmp.palette, std::vector<std::uint8_t>(bytes.begin() + 54, bytes.begin() + 54 + 1024));
   EXPECT_TRUE(bmp.palettecomplete);
   EXPECT_TRUE(bmp.image.empty());
-  EXPECT_EQ(bmp.imagesize, 32768 * 32768);
+  EXPECT_EQ(bmp.imagesize, 16384 * 16384);
 
   // A file that ends inside its colour table.
   layout.width = 4;
@@ -247,6 +247,10 @@ TEST(BitmapFileTest, RefusesWhatItCannotHold) {
       {"height 0", With([](BmpLayout& s) { s.height = 0; }), 0, "Invalid height: 0."},
       {"over 1 GiB", With([](BmpLayout& s) { s.width = 32768; s.height = 32769; }), 0,
        "Picture too large: 32768x32769 pixels."},
+      {"over 256 MiB", With([](BmpLayout& s) { s.width = 16384; s.height = 16385; }), 0,
+       "Picture too large: 16384x16385 pixels."},
+      {"30000 square", With([](BmpLayout& s) { s.width = 30000; s.height = 30000; }), 0,
+       "Picture too large: 30000x30000 pixels."},
       {"huge top-down", With([](BmpLayout& s) { s.width = 0x7FFFFFFF; s.height = INT32_MIN; s.bits = 32; }),
        0, "Picture too large: 2147483647x-2147483648 pixels."},
       {"huge width", With([](BmpLayout& s) { s.width = 0x7FFFFFFF; }), 0,

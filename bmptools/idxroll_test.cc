@@ -17,6 +17,15 @@ using testing::Sixteen;
 using plmtest::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 
+// Address space for a run that must refuse a picture before allocating it.
+// AddressSanitizer reserves terabytes of address space at start, so the
+// limit holds only in the normal build; under it the runs go unlimited.
+#ifdef PLM_MEMORY_LIMIT_TESTS
+constexpr unsigned long kSmallMemory = 100ul << 20;
+#else
+constexpr unsigned long kSmallMemory = 0;
+#endif
+
 const std::string kBanner =
     "\nIDXROLL version 1.3 [30-Mar-1998]\n"
     "Palette index shifter for 256-colour BMP pictures\n\n";
@@ -25,10 +34,11 @@ const std::string kUsage =
 
 class IdxrollTest : public ::testing::Test {
  protected:
-  RunResult Idxroll(const std::vector<std::string>& args) {
+  // Standard error holds `warnings` and nothing else; a sanitizer report
+  // would go there.
+  RunResult Idxroll(const std::vector<std::string>& args, const std::string& warnings = "") {
     RunResult r = plmtest::RunProgram(IDXROLL_PATH, args, dir.path(), {"LC_ALL=C"});
-    // Nothing goes to standard error; a sanitizer report would.
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, warnings);
     return r;
   }
   void Fixture(const std::string& name, const BmpLayout& layout) {
@@ -81,6 +91,32 @@ TEST_F(IdxrollTest, NamesWithoutDotsGetBmp) {
   RunResult r = Idxroll({"./pic", "1", "./rolled"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(testing::FileExists(dir / "rolled.bmp"));
+}
+
+// The shift is still read as far as it is a number, but a shift that is
+// not a whole number is said on standard error; the picture is written.
+TEST_F(IdxrollTest, ShiftThatIsNotAWholeNumberIsWarnedAbout) {
+  Fixture("a.bmp", Sixteen());
+  struct Case { std::vector<std::string> args; long shift; std::string warning; };
+  const auto warn = [](const std::string& text, long used) {
+    return "idxroll: warning: the shift \"" + text + "\" is not a whole number; " +
+           std::to_string(used) + " is used.\n";
+  };
+  const Case cases[] = {
+      {{"a.bmp", "o.bmp", "16"}, 0, warn("o.bmp", 0)},  // arguments swapped
+      {{"a.bmp", "3x", "o.bmp"}, 3, warn("3x", 3)},
+      {{"a.bmp", "", "o.bmp"}, 0, warn("", 0)},
+      {{"a.bmp", "-2", "o.bmp"}, -2, ""},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Idxroll(c.args, c.warning);
+    EXPECT_EQ(r.status, 0) << c.args[1];
+    EXPECT_EQ(r.out, kBanner + "Reading a.bmp...\nBMP:3x2 16colors\n") << c.args[1];
+    const std::string out = c.args[2] == "16" ? "16.bmp" : "o.bmp";
+    const auto first = static_cast<std::uint8_t>(((c.shift % 256) + 256) % 256);
+    EXPECT_EQ(Output(out).image[0], first) << c.args[1];
+    std::filesystem::remove(dir / out);
+  }
 }
 
 TEST_F(IdxrollTest, WithoutOutputNameWritesDotBmp) {
@@ -225,7 +261,9 @@ TEST_F(IdxrollTest, HostileDataStillEndsInOrder) {
   BmpLayout beyond = Sixteen();
   beyond.offbits = 0xFFFFFFF0;
   Fixture("beyond.bmp", beyond);
-  RunResult r = Idxroll({"beyond.bmp", "5", "out.bmp"});
+  RunResult r = Idxroll({"beyond.bmp", "5", "out.bmp"},
+                        "idxroll: warning: beyond.bmp lacks 8 bytes of pixel data; they are "
+                        "read as 0.\n");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Output("out.bmp").image, (Bytes{5, 5, 5, 0, 5, 5, 5, 0}));
 
@@ -240,6 +278,73 @@ TEST_F(IdxrollTest, HostileDataStillEndsInOrder) {
   r = Idxroll({"wild.bmp", "1", "out.bmp"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Output("out.bmp").image, (Bytes{1, 1, 1, 0, 1, 1, 1, 0}));
+}
+
+// Headers that claim more than the file holds: a picture that will be
+// refused is refused before its pixels are allocated, and pixel bytes the
+// file lacks are said on standard error.
+TEST_F(IdxrollTest, ClaimedSizesCostNothingBeforeTheyAreRefused) {
+  struct Case { const char* what; int bits; int width; int height; std::string tail; };
+  const Case cases[] = {
+      {"30000 square", 8, 30000, 30000, "Picture too large: 30000x30000 pixels.\n"},
+      {"24 bits, 243 MB", 24, 9000, 9000,
+       "BMP:9000x9000 16777216colors\n\nフルカラーＢＭＰは扱えません"},
+      {"2 bits, 256 MiB", 2, 65536, 16384, "BMP:65536x16384 4colors\n\nCannot convert a 2-bit BMP.\n"},
+      {"1 bit, 2 Gi pixels", 1, 131072, 16384,
+       "BMP:131072x16384 2colors\n\nPicture too large: 131072x16384 pixels.\n"},
+  };
+  for (const Case& c : cases) {
+    BmpLayout layout;
+    layout.bits = c.bits;
+    layout.width = c.width;
+    layout.height = c.height;
+    if (c.bits > 8) layout.palette.clear();
+    Fixture("big.bmp", layout);
+    RunResult r = plmtest::RunProgram(IDXROLL_PATH, {"big.bmp", "1", "out.bmp"}, dir.path(),
+                                      {"LC_ALL=C"}, {.memory = kSmallMemory});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, kBanner + "Reading big.bmp...\n" + c.tail) << c.what;
+    EXPECT_FALSE(testing::FileExists(dir / "out.bmp")) << c.what;
+  }
+
+#ifdef PLM_MEMORY_LIMIT_TESTS
+  // A picture that may be converted but does not fit in memory: what was
+  // printed stays, one line follows, exit status 1.
+  BmpLayout large;
+  large.width = 16000;
+  large.height = 16000;
+  Fixture("large.bmp", large);
+  RunResult big = plmtest::RunProgram(IDXROLL_PATH, {"large.bmp", "1", "out.bmp"}, dir.path(),
+                                      {"LC_ALL=C"}, {.memory = kSmallMemory});
+  EXPECT_EQ(big.status, 1);
+  EXPECT_EQ(big.out, kBanner + "Reading large.bmp...\nBMP:16000x16000 256colors\n\nOut of memory.\n");
+  EXPECT_FALSE(testing::FileExists(dir / "out.bmp"));
+
+  // The bytes a file lacks take no memory: a 7000 x 7000 picture of no
+  // pixel data is converted in 80 MB, with room for the output alone.
+  BmpLayout empty;
+  empty.width = 7000;
+  empty.height = 7000;
+  Fixture("empty.bmp", empty);
+  RunResult blank = plmtest::RunProgram(IDXROLL_PATH, {"empty.bmp", "1", "out.bmp"}, dir.path(),
+                                        {"LC_ALL=C"}, {.memory = 80ul << 20});
+  EXPECT_EQ(blank.status, 0) << blank.out;
+  EXPECT_EQ(blank.err, "idxroll: warning: empty.bmp lacks 49000000 bytes of pixel data; they "
+                       "are read as 0.\n");
+  EXPECT_EQ(std::filesystem::file_size(dir / "out.bmp"), 54u + 1024 + 49000000);
+  std::filesystem::remove(dir / "out.bmp");
+#endif
+
+  // Pixels the file lacks are 0, and counted on standard error.
+  BmpLayout cut = Sixteen();
+  cut.pixels.resize(3);
+  Fixture("cut.bmp", cut);
+  RunResult r = Idxroll({"cut.bmp", "2", "out.bmp"},
+                        "idxroll: warning: cut.bmp lacks 5 bytes of pixel data; they are read "
+                        "as 0.\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + "Reading cut.bmp...\nBMP:3x2 16colors\n");
+  EXPECT_EQ(Output("out.bmp").image, (Bytes{2, 3, 17, 0, 2, 2, 2, 0}));
 }
 
 }  // namespace

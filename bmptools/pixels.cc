@@ -1,5 +1,6 @@
 #include "bmptools/pixels.h"
 
+#include <algorithm>
 #include <string>
 
 namespace bmptools {
@@ -8,15 +9,29 @@ namespace {
 
 // Unpacks stored rows: at 1, 2 and 4 bits the leftmost pixel sits in the
 // byte's most significant bits. Padding bits and bytes are not read.
-void Unpack(const BitmapFile& bmp, IndexImage& out) {
+// Where decoded indices go: `rows` rows of `width` indices, `stride`
+// bytes apart.
+struct Target {
+  std::uint8_t* dst;
+  std::ptrdiff_t stride;
+  std::int64_t width;
+  std::int64_t rows;
+  bool complete = true;
+};
+
+void Unpack(const BitmapFile& bmp, Target& out) {
   const int bits = bmp.biBitCount;
   const int perbyte = 8 / bits;
   const std::uint8_t mask = static_cast<std::uint8_t>((1 << bits) - 1);
   const std::size_t stride = static_cast<std::size_t>(bmp.Stride());
-  for (std::int32_t r = 0; r < out.rows; ++r) {
+  // The image may hold fewer bytes than the rows need (a file cut short):
+  // the pixels of the missing bytes stay 0.
+  const std::size_t have = bmp.image.size();
+  for (std::int64_t r = 0; r < out.rows && r * stride < have; ++r) {
     const std::uint8_t* row = bmp.image.data() + r * stride;
-    std::uint8_t* dst = out.indices.data() + std::size_t(r) * out.width;
-    for (std::int32_t x = 0; x < out.width; ++x) {
+    const std::size_t rowbytes = std::min(stride, have - r * stride);
+    std::uint8_t* dst = out.dst + r * out.stride;
+    for (std::int64_t x = 0; x < out.width && std::size_t(x / perbyte) < rowbytes; ++x) {
       int shift = 8 - bits * (x % perbyte + 1);
       dst[x] = (row[x / perbyte] >> shift) & mask;
     }
@@ -34,7 +49,7 @@ void Unpack(const BitmapFile& bmp, IndexImage& out) {
 // leave it, mark the picture incomplete.
 class RleDecoder {
  public:
-  RleDecoder(const BitmapFile& bmp, IndexImage& out)
+  RleDecoder(const BitmapFile& bmp, Target& out)
       : in_(bmp.image), out_(out), four_(bmp.biCompression == kRle4) {}
 
   void Run() {
@@ -78,7 +93,7 @@ class RleDecoder {
 
   void Put(std::uint8_t index) {
     if (x_ < out_.width && y_ < out_.rows) {
-      out_.indices[std::size_t(y_) * out_.width + x_] = index;
+      out_.dst[y_ * out_.stride + x_] = index;
     } else {
       out_.complete = false;
     }
@@ -86,7 +101,7 @@ class RleDecoder {
   }
 
   const std::vector<std::uint8_t>& in_;
-  IndexImage& out_;
+  Target& out_;
   const bool four_;
   std::size_t pos_ = 0;
   std::int64_t x_ = 0;
@@ -95,7 +110,7 @@ class RleDecoder {
 
 }  // namespace
 
-IndexImage DecodeIndices(const BitmapFile& bmp) {
+void CheckDecodable(const BitmapFile& bmp) {
   const int bits = bmp.biBitCount;
   if (bits > 8) {
     throw BitmapError("Not a palette picture: " + std::to_string(bits) +
@@ -108,19 +123,30 @@ IndexImage DecodeIndices(const BitmapFile& bmp) {
                       std::to_string(bmp.biCompression) + " at " +
                       std::to_string(bits) + " bits per pixel.");
   }
-  IndexImage out;
-  out.width = bmp.biWidth;
-  out.rows = bmp.Rows();
-  if (std::int64_t{out.width} * out.rows > kMaxImageBytes) {
+  if (std::int64_t{bmp.biWidth} * bmp.Rows() > kMaxImageBytes) {
     throw BitmapError("Picture too large: " + std::to_string(bmp.biWidth) +
                       "x" + std::to_string(bmp.biHeight) + " pixels.");
   }
-  out.indices.assign(std::size_t(out.width) * out.rows, 0);
-  if (rle) {
+}
+
+bool DecodeIndicesInto(const BitmapFile& bmp, std::uint8_t* row0, std::ptrdiff_t stride) {
+  CheckDecodable(bmp);
+  Target out{row0, stride, bmp.biWidth, bmp.Rows()};
+  if (bmp.Compressed()) {
     RleDecoder(bmp, out).Run();
   } else {
     Unpack(bmp, out);
   }
+  return out.complete;
+}
+
+IndexImage DecodeIndices(const BitmapFile& bmp) {
+  CheckDecodable(bmp);
+  IndexImage out;
+  out.width = bmp.biWidth;
+  out.rows = bmp.Rows();
+  out.indices.assign(std::size_t(out.width) * out.rows, 0);
+  out.complete = DecodeIndicesInto(bmp, out.indices.data(), out.width);
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "bmptools/tools.h"
 
+#include <cerrno>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +20,15 @@ long ParseLong(const char* text) {
   return std::strtol(text, nullptr, 10);
 }
 
+bool IsWholeNumber(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  std::strtol(text, &end, 10);
+  if (errno == ERANGE || end == text || *end != '\0') return false;
+  // strtol reads no digits past a lone sign, so `end` lies past a digit.
+  return std::isdigit(static_cast<unsigned char>(end[-1])) != 0;
+}
+
 BitmapFile ShiftIndices(const BitmapFile& in, long shift) {
   const int s = static_cast<int>((shift % 256 + 256) % 256);
   BitmapFile out(in.biWidth, in.biHeight, 8);
@@ -25,13 +36,14 @@ BitmapFile ShiftIndices(const BitmapFile& in, long shift) {
     int to = (i + s) % 256;
     for (int b = 0; b < 4; ++b) out.palette[to * 4 + b] = in.palette[i * 4 + b];
   }
-  IndexImage indices = DecodeIndices(in);
+  // The indices are decoded straight into the output's rows and shifted
+  // there: no other copy of the picture is made.
   const std::size_t stride = static_cast<std::size_t>(out.Stride());
-  for (std::int32_t r = 0; r < indices.rows; ++r) {
-    const std::uint8_t* src = indices.indices.data() + std::size_t(r) * indices.width;
-    std::uint8_t* dst = out.image.data() + r * stride;
-    for (std::int32_t x = 0; x < indices.width; ++x) {
-      dst[x] = static_cast<std::uint8_t>((src[x] + s) % 256);
+  DecodeIndicesInto(in, out.image.data(), static_cast<std::ptrdiff_t>(stride));
+  for (std::int32_t r = 0; r < out.Rows(); ++r) {
+    std::uint8_t* row = out.image.data() + r * stride;
+    for (std::int32_t x = 0; x < out.biWidth; ++x) {
+      row[x] = static_cast<std::uint8_t>((row[x] + s) % 256);
     }
   }
   return out;

@@ -17,10 +17,15 @@ std::string WithBmpExtension(const std::string& name);
 // Values beyond the range of `long` are clamped.
 long ParseLong(const char* text);
 
+// Whether `text` is a whole number that ParseLong reads in full: optional
+// leading blanks, an optional sign and at least one digit, nothing after
+// them, within the range of `long`.
+bool IsWholeNumber(const char* text);
+
 // A new uncompressed 8-bit picture of the same size and row order in which
 // every palette entry i of `in` sits at (i + shift) mod 256 and every pixel
 // index i becomes (i + shift) mod 256. Entries that receive nothing are
-// black. `in` must have at most 8 bits per pixel (see DecodeIndices).
+// black. `in` must have at most 8 bits per pixel (see CheckDecodable).
 BitmapFile ShiftIndices(const BitmapFile& in, long shift);
 
 // The palette as a table, eight colours to a line, under a heading.

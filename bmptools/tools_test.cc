@@ -38,6 +38,15 @@ TEST(ParseLongTest, ReadsLikeAtol) {
   for (const Case& c : cases) EXPECT_EQ(ParseLong(c.text), c.value) << c.text;
 }
 
+TEST(ParseLongTest, WholeNumbersAreTheTextsReadInFull) {
+  struct Case { const char* text; bool whole; };
+  const Case cases[] = {{"16", true},    {"-16", true},   {"+5", true},   {"  7", true},
+                        {"0", true},     {"5x", false},   {"abc", false}, {"", false},
+                        {"-", false},    {"0x10", false}, {"16 ", false}, {"a.bmp", false},
+                        {"99999999999999999999", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsWholeNumber(c.text), c.whole) << c.text;
+}
+
 TEST(ShiftIndicesTest, SixteenColoursBySixteen) {
   BitmapFile in = Parse(Sixteen());
   BitmapFile out = ShiftIndices(in, 16);

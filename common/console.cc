@@ -76,7 +76,7 @@ std::string Console::FromUtf8(std::string_view text) const {
 }
 
 std::string Console::FromSjis(std::string_view text) const {
-  return Convert(text, "CP932", codeset_ == Codeset::Utf8 ? "UTF-8" : "CP932");
+  return Convert(MaskControls(text), "CP932", codeset_ == Codeset::Utf8 ? "UTF-8" : "CP932");
 }
 
 std::string Console::ToUtf8(std::string_view text) const {
@@ -85,7 +85,16 @@ std::string Console::ToUtf8(std::string_view text) const {
 }
 
 std::string SjisToUtf8(std::string_view text) {
-  return Convert(text, "CP932", "UTF-8");
+  return Convert(MaskControls(text), "CP932", "UTF-8");
+}
+
+std::string MaskControls(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) c = '?';
+  }
+  return out;
 }
 
 }  // namespace console

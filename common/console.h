@@ -28,7 +28,7 @@ class Console {
 
   // The system's own text (UTF-8).
   std::string FromUtf8(std::string_view text) const;
-  // Script text (Shift-JIS, CP932).
+  // Script text (Shift-JIS, CP932), control bytes masked (MaskControls).
   std::string FromSjis(std::string_view text) const;
   // Text typed by the user (command-line arguments, already in the
   // console's encoding) as UTF-8, so that it can be part of a message.
@@ -40,8 +40,16 @@ class Console {
 };
 
 // Script text (Shift-JIS, CP932) as UTF-8, for building messages that
-// quote the script. Bytes that do not convert become '?'.
+// quote the script. Bytes that do not convert become '?', and so do the
+// control bytes (see MaskControls).
 std::string SjisToUtf8(std::string_view text);
+
+// `text` with every control byte (0x00 to 0x1F except TAB, and 0x7F)
+// replaced by '?', one for one. Script text quoted on the console passes
+// through it, so that a script cannot send the terminal escape sequences
+// (a title, a cleared screen) and a caret counted in bytes stays under its
+// byte. No such byte is part of a Shift-JIS character.
+std::string MaskControls(std::string_view text);
 
 // Converts `text` from one iconv encoding to another; every byte that
 // starts a sequence the converter refuses becomes '?'.

@@ -46,5 +46,18 @@ TEST(ConsoleTest, TypedTextRoundTripsThroughUtf8) {
   EXPECT_EQ(SjisToUtf8("\x83\x65x"), "テx");
 }
 
+TEST(ConsoleTest, QuotedScriptTextShowsControlBytesAsQuestionMarks) {
+  struct Case { std::string_view sjis; std::string utf8; };
+  const Case cases[] = {
+      {std::string_view("\x1b]0;owned\x07x", 11), "?]0;owned?x"},
+      {"a\tb", "a\tb"},  // TAB stays
+      {std::string_view("\x00\x01\x1f \x7f~", 6), "??? ?~"},
+      {"\r\n\x1b[2J", "???[2J"},
+      {"\x83\x65\x1b", "テ?"},  // a kanji's bytes are never control bytes
+  };
+  for (const Case& c : cases) EXPECT_EQ(SjisToUtf8(c.sjis), c.utf8) << c.utf8;
+  EXPECT_EQ(MaskControls(std::string_view("\x1b\x7f\x80\t", 4)), "??\x80\t");
+}
+
 }  // namespace
 }  // namespace console

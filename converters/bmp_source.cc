@@ -18,27 +18,47 @@ std::size_t StoredRow(const BitmapFile& bmp, std::uint32_t y) {
   return bmp.TopDown() ? y : bmp.Rows() - 1 - y;
 }
 
+// The indices are decoded straight into the picture's pixels, top row
+// first: a bottom-up picture's stored rows are laid from the last row up.
 PngPicture Indexed(const BitmapFile& bmp) {
-  bmptools::IndexImage image = bmptools::DecodeIndices(bmp);
-  if (!image.complete) throw ConvertError("Truncated or damaged pixel data.");
   PngPicture pic;
-  pic.width = static_cast<std::uint32_t>(image.width);
-  pic.height = static_cast<std::uint32_t>(image.rows);
+  pic.width = static_cast<std::uint32_t>(bmp.biWidth);
+  pic.height = static_cast<std::uint32_t>(bmp.Rows());
   for (int i = 0; i < bmp.colors; ++i) {
     const std::uint8_t* e = &bmp.palette[i * 4];
     pic.palette.push_back({e[2], e[1], e[0]});
   }
-  pic.pixels.resize(image.indices.size());
-  for (std::uint32_t y = 0; y < pic.height; ++y) {
-    std::copy_n(image.indices.begin() + StoredRow(bmp, y) * pic.width, pic.width,
-                pic.pixels.begin() + y * pic.width);
+  pic.pixels.resize(std::size_t{pic.width} * pic.height);
+  const auto width = static_cast<std::ptrdiff_t>(pic.width);
+  std::uint8_t* row0 = pic.pixels.data();
+  if (!bmp.TopDown()) row0 += (static_cast<std::ptrdiff_t>(pic.height) - 1) * width;
+  if (!bmptools::DecodeIndicesInto(bmp, row0, bmp.TopDown() ? width : -width)) {
+    throw ConvertError("Truncated or damaged pixel data.");
   }
   return pic;
 }
 
+// Refuses, before any pixel is read, what is sure to fail: a picture that
+// cannot be decoded or written as PNG, or an uncompressed one whose file is shorter than its
+// pixel data (so that a header claiming a huge picture costs nothing).
+void CheckBeforeReading(const BitmapFile& bmp, std::istream& in) {
+  if (bmp.biBitCount <= 8) bmptools::CheckDecodable(bmp);
+  if (std::uint32_t(bmp.biWidth) > kMaxPngSide || std::uint32_t(bmp.Rows()) > kMaxPngSide) {
+    throw ConvertError("Picture too large for PNG.");
+  }
+  if (bmp.Compressed()) return;
+  in.clear();
+  in.seekg(0, std::ios::end);
+  const std::int64_t size = in ? static_cast<std::int64_t>(in.tellg()) : 0;
+  if (size < std::int64_t{bmp.bfOffBits} + bmp.imagesize) {
+    throw ConvertError(bmp.biBitCount <= 8 ? "Truncated or damaged pixel data."
+                                           : "Truncated pixel data.");
+  }
+}
+
 // 24-bit rows hold blue, green, red; 32-bit rows blue, green, red and a
 // fourth byte, which is dropped.
-PngPicture Truecolour(const BitmapFile& bmp) {
+void CheckTruecolour(const BitmapFile& bmp) {
   const int bits = bmp.biBitCount;
   const bool standardmasks =
       bmp.masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
@@ -47,6 +67,10 @@ PngPicture Truecolour(const BitmapFile& bmp) {
     throw ConvertError("Unsupported compression " + std::to_string(bmp.biCompression) +
                        " at " + std::to_string(bits) + " bits per pixel.");
   }
+}
+
+PngPicture Truecolour(const BitmapFile& bmp) {
+  const int bits = bmp.biBitCount;
   if (!bmp.imagecomplete) throw ConvertError("Truncated pixel data.");
   PngPicture pic;
   pic.indexed = false;
@@ -72,8 +96,12 @@ PngPicture Truecolour(const BitmapFile& bmp) {
 PngPicture PictureFromBmp(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   if (!in) throw ConvertError(std::string("Cannot read the file: ") + std::strerror(errno) + ".");
+  return PictureFromBmp(in);
+}
+
+PngPicture PictureFromBmp(std::istream& in) {
   try {
-    BitmapFile bmp(in);
+    BitmapFile bmp(in, false);
     // Pixels said to start inside the headers would be header bytes taken
     // for a picture.
     if (bmp.bfOffBits < 14 + std::uint64_t{bmp.biSize}) {
@@ -81,10 +109,14 @@ PngPicture PictureFromBmp(const std::string& name) {
                          std::to_string(bmp.bfOffBits) + " lies inside the headers.");
     }
     if (!bmp.palettecomplete) throw ConvertError("Truncated colour table.");
-    if (bmp.biBitCount <= 8) return Indexed(bmp);
-    if (bmp.biBitCount == 24 || bmp.biBitCount == 32) return Truecolour(bmp);
-    throw ConvertError(std::to_string(bmp.biBitCount) +
-                       "-bit BMP pictures are not supported.");
+    const int bits = bmp.biBitCount;
+    if (bits > 8 && bits != 24 && bits != 32) {
+      throw ConvertError(std::to_string(bits) + "-bit BMP pictures are not supported.");
+    }
+    if (bits > 8) CheckTruecolour(bmp);
+    CheckBeforeReading(bmp, in);
+    bmp.ReadPixels(in);
+    return bits <= 8 ? Indexed(bmp) : Truecolour(bmp);
   } catch (const bmptools::BitmapError& e) {
     throw ConvertError(e.what());
   }

@@ -1,11 +1,27 @@
 #include "converters/convert_main.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <optional>
 
 namespace converters {
+
+namespace {
+
+// Whether the names lead to one file: the same name, or two names (links,
+// symbolic links, other spellings) of the same device and inode.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa;
+  struct stat sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
 
 int ConvertMain(int argc, char** argv, const char* program, const plm::ProgramText& text,
                 PictureReader read) {
@@ -17,7 +33,7 @@ int ConvertMain(int argc, char** argv, const char* program, const plm::ProgramTe
   const std::string name = argv[1];
   try {
     const std::string png = PngName(name);
-    if (png == name) throw ConvertError("The PNG would replace the picture itself.");
+    if (SameFile(png, name)) throw ConvertError("The PNG would replace the picture itself.");
     WritePng(png, read(name));
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: %s: Out of memory.\n", program, name.c_str());

@@ -17,6 +17,15 @@ using plmtest::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 using Rows = std::vector<Bytes>;
 
+// Address space for a run that must refuse a picture before allocating it.
+// AddressSanitizer reserves terabytes of address space at start, so the
+// limit holds only in the normal build; under it the runs go unlimited.
+#ifdef PLM_MEMORY_LIMIT_TESTS
+constexpr unsigned long kSmallMemory = 100ul << 20;
+#else
+constexpr unsigned long kSmallMemory = 0;
+#endif
+
 // A picture as seen: rows top first.
 Rows Pattern(int width, int height, int colours) {
   Rows rows(height, Bytes(width));
@@ -100,11 +109,11 @@ std::vector<Rgb> AsRgb(const std::vector<std::uint32_t>& palette) {
 
 class ConvertTest : public ::testing::Test {
  protected:
-  RunResult Bmp2png(const std::string& name) {
-    return plmtest::RunProgram(BMP2PNG_PATH, {name}, dir.path(), {"LC_ALL=C"});
+  RunResult Bmp2png(const std::string& name, const plmtest::ChildLimits& limits = {}) {
+    return plmtest::RunProgram(BMP2PNG_PATH, {name}, dir.path(), {"LC_ALL=C"}, limits);
   }
-  RunResult Gif2png(const std::string& name) {
-    return plmtest::RunProgram(GIF2PNG_PATH, {name}, dir.path(), {"LC_ALL=C"});
+  RunResult Gif2png(const std::string& name, const plmtest::ChildLimits& limits = {}) {
+    return plmtest::RunProgram(GIF2PNG_PATH, {name}, dir.path(), {"LC_ALL=C"}, limits);
   }
   void ExpectRefused(const RunResult& r, const std::string& program,
                      const std::string& name, const std::string& why) {
@@ -371,6 +380,93 @@ TEST_F(ConvertTest, RefusesToOverwriteTheInputAndMissingFiles) {
   EXPECT_EQ(usage.status, 1);
   EXPECT_EQ(usage.err, "usage: bmp2png <picture file>\n");
   EXPECT_EQ(dir.List(), std::vector<std::string>{"pic.png"});
+}
+
+// Headers that claim a picture the file cannot hold are refused before
+// the pixels are allocated: the runs have 100 MB of address space.
+TEST_F(ConvertTest, ClaimedSizesAreRefusedBeforeAllocating) {
+  BmpLayout indexed;
+  indexed.width = 16000;
+  indexed.height = 16000;
+  indexed.palette = bmptools::testing::DistinctPalette(256);
+  BmpLayout rgb;
+  rgb.bits = 24;
+  rgb.width = 9000;
+  rgb.height = 9000;
+  rgb.palette.clear();
+  BmpLayout tall;  // a whole picture in two bytes of RLE4, too tall for PNG
+  tall.bits = 4;
+  tall.width = 4;
+  tall.height = 1 << 25;
+  tall.compression = bmptools::kRle4;
+  tall.palette = bmptools::testing::DistinctPalette(16);
+  tall.pixels = {0, 1};
+  const struct { BmpLayout layout; std::string why; } bmps[] = {
+      {indexed, "Truncated or damaged pixel data."}, {rgb, "Truncated pixel data."},
+      {tall, "Picture too large for PNG."}};
+  for (const auto& c : bmps) {
+    bmptools::testing::WriteBytes(dir / "big.bmp", bmptools::testing::BuildBmp(c.layout));
+    ExpectRefused(Bmp2png("big.bmp", {.memory = kSmallMemory}), "bmp2png", "big.bmp", c.why);
+  }
+
+  testing::GifLayout layout;
+  layout.width = 2;
+  layout.height = 1;
+  layout.global = {{0, 0, 0}, {255, 255, 255}};
+  layout.pixels = {0, 1};
+  ASSERT_TRUE(testing::WriteGif(dir / "big.gif", layout));
+  Bytes gif = bmptools::testing::ReadBytes(dir / "big.gif");
+  const std::size_t image =
+      static_cast<std::size_t>(std::find(gif.begin() + 13 + 6, gif.end(), 0x2C) - gif.begin());
+  const struct { int size; std::string why; } gifs[] = {
+      {20000, "Picture too large."},
+      {8000, "Not a readable GIF file: the file is too short for a 8000x8000 image."}};
+  for (const auto& c : gifs) {
+    for (int i : {5, 7}) {  // width and height of the image descriptor
+      gif[image + i] = static_cast<std::uint8_t>(c.size);
+      gif[image + i + 1] = static_cast<std::uint8_t>(c.size >> 8);
+    }
+    bmptools::testing::WriteBytes(dir / "big.gif", gif);
+    ExpectRefused(Gif2png("big.gif", {.memory = kSmallMemory}), "gif2png", "big.gif", c.why);
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"big.bmp", "big.gif"}));
+
+#ifdef PLM_MEMORY_LIMIT_TESTS
+  // A two-byte RLE stream (end of picture) is a whole 16000 x 16000
+  // picture, which does not fit: one line, exit status 1.
+  indexed.compression = bmptools::kRle8;
+  indexed.pixels = {0, 1};
+  bmptools::testing::WriteBytes(dir / "big.bmp", bmptools::testing::BuildBmp(indexed));
+  ExpectRefused(Bmp2png("big.bmp", {.memory = kSmallMemory}), "bmp2png", "big.bmp",
+                "Out of memory.");
+#endif
+}
+
+// The PNG's name may lead to the picture by a symbolic or a hard link:
+// writing it would put PNG bytes into the picture.
+TEST_F(ConvertTest, RefusesAPngNameThatLeadsToThePicture) {
+  BmpLayout layout;
+  layout.bits = 1;
+  layout.palette = {0, 0xFFFFFF};
+  layout.pixels = {0x80, 0, 0, 0};
+  const Bytes bmp = bmptools::testing::BuildBmp(layout);
+  struct Case { const char* picture; const char* png; bool symbolic; };
+  const Case cases[] = {
+      {"a.bmp", "a.png", true}, {"b.bmp", "b.png", false},
+      {"c.gif", "c.png", true}, {"d.gif", "d.png", false},
+  };
+  for (const Case& c : cases) {
+    bmptools::testing::WriteBytes(dir / c.picture, bmp);
+    if (c.symbolic) {
+      std::filesystem::create_symlink(c.picture, dir / c.png);
+    } else {
+      std::filesystem::create_hard_link(dir / c.picture, dir / c.png);
+    }
+    const bool gif = std::string(c.picture).ends_with(".gif");
+    ExpectRefused(gif ? Gif2png(c.picture) : Bmp2png(c.picture), gif ? "gif2png" : "bmp2png",
+                  c.picture, "The PNG would replace the picture itself.");
+    EXPECT_EQ(bmptools::testing::ReadBytes(dir / c.picture), bmp) << c.picture;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gif_lib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 
 #include "bmptools/bitmap_file.h"
 #include "converters/sources.h"
@@ -61,12 +64,22 @@ void ReadRows(GifFileType* gif, PngPicture& pic) {
   }
 }
 
-PngPicture ReadImage(GifFileType* gif, int transparent) {
+// The most pixels LZW data of `bytes` bytes can give: every code takes at
+// least 3 bits and stands for at most 4096 pixels (the table's size).
+std::int64_t MostPixels(std::int64_t bytes) { return bytes * 8 / 3 * 4096; }
+
+PngPicture ReadImage(GifFileType* gif, int transparent, std::int64_t filesize) {
   Check(gif, DGifGetImageDesc(gif));
   const GifImageDesc& desc = gif->Image;
   if (desc.Width <= 0 || desc.Height <= 0) throw ConvertError("Empty GIF image.");
   if (std::int64_t{desc.Width} * desc.Height > bmptools::kMaxImageBytes) {
     throw ConvertError("Picture too large.");
+  }
+  // A size the file's data cannot fill is refused before it is allocated.
+  if (std::int64_t{desc.Width} * desc.Height > MostPixels(filesize)) {
+    throw ConvertError("Not a readable GIF file: the file is too short for a " +
+                       std::to_string(desc.Width) + "x" + std::to_string(desc.Height) +
+                       " image.");
   }
   const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
   if (map == nullptr) throw ConvertError("The GIF has no colour table.");
@@ -83,28 +96,52 @@ PngPicture ReadImage(GifFileType* gif, int transparent) {
   return pic;
 }
 
-}  // namespace
-
-PngPicture PictureFromGif(const std::string& name) {
-  int error = 0;
-  GifHandle gif(DGifOpenFileName(name.c_str(), &error));
-  if (!gif) Fail(error);
+// The first image of an opened GIF whose file holds `filesize` bytes.
+PngPicture FirstImage(GifFileType* gif, std::int64_t filesize) {
   int transparent = -1;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    Check(gif.get(), DGifGetRecordType(gif.get(), &type));
+    Check(gif, DGifGetRecordType(gif, &type));
     switch (type) {
       case EXTENSION_RECORD_TYPE:
-        ReadExtension(gif.get(), transparent);
+        ReadExtension(gif, transparent);
         break;
       case IMAGE_DESC_RECORD_TYPE:
-        return ReadImage(gif.get(), transparent);
+        return ReadImage(gif, transparent, filesize);
       case TERMINATE_RECORD_TYPE:
         throw ConvertError("The GIF holds no image.");
       default:
         throw ConvertError("Not a readable GIF file: unknown record.");
     }
   }
+}
+
+// giflib's read function for a GIF held in memory.
+int ReadMemory(GifFileType* gif, GifByteType* out, int n) {
+  auto* bytes = static_cast<std::span<const std::uint8_t>*>(gif->UserData);
+  std::size_t take = std::min(bytes->size(), static_cast<std::size_t>(n > 0 ? n : 0));
+  std::copy_n(bytes->begin(), take, out);
+  *bytes = bytes->subspan(take);
+  return static_cast<int>(take);
+}
+
+}  // namespace
+
+PngPicture PictureFromGif(const std::string& name) {
+  int error = 0;
+  GifHandle gif(DGifOpenFileName(name.c_str(), &error));
+  if (!gif) Fail(error);
+  struct stat st;
+  const std::int64_t filesize = stat(name.c_str(), &st) == 0 ? st.st_size : 0;
+  return FirstImage(gif.get(), filesize);
+}
+
+PngPicture PictureFromGif(std::span<const std::uint8_t> bytes) {
+  std::span<const std::uint8_t> rest = bytes;
+  int error = 0;
+  GifHandle gif(DGifOpen(&rest, ReadMemory, &error));
+  if (!gif) Fail(error);
+  return FirstImage(gif.get(), static_cast<std::int64_t>(bytes.size()));
 }
 
 }  // namespace converters

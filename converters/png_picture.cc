@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "bmptools/bitmap_file.h"
-#include "bmptools/replacing_file.h"
+#include "common/replacing_file.h"
 
 namespace converters {
 
@@ -36,7 +36,7 @@ struct PngPlan {
   int depth;
   std::vector<png_color> plte;
   std::vector<png_byte> trns;
-  std::vector<png_bytep> rows;
+  std::size_t rowbytes;  // rows are written one at a time, from the pixels
 };
 
 bool WriteStream(std::FILE* file, const PngPlan& plan, PngFailure& failure) {
@@ -63,7 +63,8 @@ bool WriteStream(std::FILE* file, const PngPlan& plan, PngFailure& failure) {
   }
   png_write_info(png, info);
   if (plan.depth < 8) png_set_packing(png);
-  png_write_image(png, const_cast<png_bytepp>(plan.rows.data()));
+  png_bytep row = const_cast<png_bytep>(pic.pixels.data());
+  for (std::uint32_t y = 0; y < pic.height; ++y, row += plan.rowbytes) png_write_row(png, row);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -78,7 +79,7 @@ int DepthFor(std::size_t entries) {
 
 PngPlan Plan(PngPicture& pic) {
   if (pic.width == 0 || pic.height == 0) throw ConvertError("Empty picture.");
-  if (pic.width > PNG_UINT_31_MAX || pic.height > PNG_UINT_31_MAX) {
+  if (pic.width > kMaxPngSide || pic.height > kMaxPngSide) {
     throw ConvertError("Picture too large for PNG.");
   }
   PngPlan plan;
@@ -96,10 +97,7 @@ PngPlan Plan(PngPicture& pic) {
     }
     plan.depth = DepthFor(pic.palette.size());
   }
-  const std::size_t rowbytes = std::size_t{pic.width} * (pic.indexed ? 1 : 3);
-  for (std::uint32_t y = 0; y < pic.height; ++y) {
-    plan.rows.push_back(pic.pixels.data() + y * rowbytes);
-  }
+  plan.rowbytes = std::size_t{pic.width} * (pic.indexed ? 1 : 3);
   return plan;
 }
 
@@ -112,7 +110,7 @@ struct FileCloser {
 void WritePng(const std::string& name, PngPicture picture) {
   PngPlan plan = Plan(picture);
   try {
-    bmptools::ReplacingFile target(name);
+    files::ReplacingFile target(name);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(target.path().c_str(), "wb"));
     if (!file) throw ConvertError("Cannot write " + name + ": " + std::strerror(errno) + ".");
     PngFailure failure;
@@ -122,7 +120,7 @@ void WritePng(const std::string& name, PngPicture picture) {
     if (!written) throw ConvertError("Cannot write " + name + ": " + failure.message + ".");
     if (!closed) throw ConvertError("Cannot write " + name + ": " + std::strerror(errno) + ".");
     target.Commit();
-  } catch (const bmptools::BitmapError& e) {
+  } catch (const files::ReplaceError& e) {
     throw ConvertError(e.what());
   }
 }

@@ -32,11 +32,15 @@ struct PngPicture {
   std::vector<std::uint8_t> pixels;
 };
 
+// The widest and tallest picture written: libpng's own limit on a side.
+constexpr std::uint32_t kMaxPngSide = 1000000;
+
 // Writes `picture` to the PNG file `name`, which is replaced whole or not at
 // all. An indexed picture keeps its indices exactly; its colour table is
 // lengthened with black entries when an index (or the transparent index)
 // lies beyond it, and the bit depth is the smallest of 1, 2, 4 and 8 that
-// holds every entry. Throws ConvertError.
+// holds every entry. Throws ConvertError, also for a side longer than
+// kMaxPngSide.
 void WritePng(const std::string& name, PngPicture picture);
 
 // The name of the PNG file made from the picture `name`: the extension of

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +69,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const std::filesystem::path& cwd,
-                     const std::vector<std::string>& env) {
+                     const std::vector<std::string>& env,
+                     const ChildLimits& limits) {
   std::vector<std::string> argv_s{program};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<std::string> env_s = ChildEnvironment(env);
@@ -92,6 +96,15 @@ RunResult RunProgram(const std::string& program,
     close(out[1]);
     close(err[1]);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    if (limits.filesize != 0) {
+      rlimit fsize{limits.filesize, limits.filesize};
+      if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(126);
+      signal(SIGXFSZ, SIG_IGN);  // kept across execve
+    }
+    if (limits.memory != 0) {
+      rlimit as{limits.memory, limits.memory};
+      if (setrlimit(RLIMIT_AS, &as) != 0) _exit(126);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -104,10 +117,25 @@ RunResult RunProgram(const std::string& program,
   std::string* sinks[2] = {&r.out, &r.err};
   int open_pipes = 2;
   char buf[4096];
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(limits.kill_after_ms);
+  bool killed = false;
   while (open_pipes > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int wait = -1;
+    if (limits.kill_after_ms > 0 && !killed) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    }
+    int ready = poll(fds, 2, wait);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0 && wait >= 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      continue;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;

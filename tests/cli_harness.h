@@ -21,6 +21,18 @@ struct RunResult {
   int status = -1;  // exit status; 128 + signal number when killed
 };
 
+// Limits put on a child before it starts; 0 leaves a limit as it is.
+struct ChildLimits {
+  // Largest file the child may write (RLIMIT_FSIZE); a write past it fails
+  // with EFBIG instead of killing the child, as a full disk would fail it.
+  unsigned long filesize = 0;
+  // Address space of the child (RLIMIT_AS); no use under AddressSanitizer,
+  // which reserves terabytes of address space at start.
+  unsigned long memory = 0;
+  // The child is killed (SIGKILL) after this many milliseconds.
+  int kill_after_ms = 0;
+};
+
 // Runs `program` with `args` in the folder `cwd`. `env` holds "NAME=value"
 // entries that replace or add to the child's environment (for example
 // another LC_ALL). A sanitizer report ends the program with
@@ -29,7 +41,8 @@ struct RunResult {
 RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const std::filesystem::path& cwd,
-                     const std::vector<std::string>& env = {});
+                     const std::vector<std::string>& env = {},
+                     const ChildLimits& limits = {});
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.

@@ -20,9 +20,9 @@ inline const std::string kHeader = "PelmorWRD(2);\n";
 
 class PlmcTest : public testing::Test {
  protected:
-  RunResult Plmc(const std::vector<std::string>& args,
-                 const std::string& subdir = "") const {
-    return RunProgram(PLMC_PATH, args, dir.path() / subdir);
+  RunResult Plmc(const std::vector<std::string>& args, const std::string& subdir = "",
+                 const ChildLimits& limits = {}) const {
+    return RunProgram(PLMC_PATH, args, dir.path() / subdir, {}, limits);
   }
   // plmdump's listing of `plm` (relative to the folder).
   std::string Dump(const std::string& plm) const {
@@ -30,11 +30,12 @@ class PlmcTest : public testing::Test {
   }
   // Writes `script` as a.epl and compiles it with `extra` arguments.
   RunResult Compile(const std::string& script,
-                    const std::vector<std::string>& extra = {}) const {
+                    const std::vector<std::string>& extra = {},
+                    const ChildLimits& limits = {}) const {
     dir.Write("a.epl", script);
     std::vector<std::string> args{"a"};
     args.insert(args.end(), extra.begin(), extra.end());
-    return Plmc(args);
+    return Plmc(args, "", limits);
   }
   // What a compilation of a.epl prints after its "Compiling" line.
   static std::string Messages(const RunResult& r) {

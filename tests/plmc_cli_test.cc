@@ -3,6 +3,9 @@
 // the MIDI file's report line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -257,6 +260,60 @@ TEST_F(PlmcCliTest, OutputThatCannotBeWritten) {
   EXPECT_TRUE(r.out.ends_with("\n文法エラー\n出力ファイルに書き込めません 'full.plm'")) << r.out;
   EXPECT_EQ(r.status, 1);
 }
+
+// The PLM file is written beside the old one and put in its place when
+// complete: a failed write, and a run killed while it waits for a MIDI
+// file that never comes (a pipe no one writes), keep the old file and
+// leave no temporary file.
+TEST_F(PlmcCliTest, OldOutputSurvivesAFailedOrKilledRun) {
+  const std::string old(3000, 'o');
+  dir.Write("a.plm", old);
+  RunResult r = Compile(kHeader + "Foo(1);\n", {}, {.filesize = 100});
+  EXPECT_TRUE(r.out.ends_with("\n出力ファイルに書き込めません 'a.plm'")) << r.out;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dir.Read("a.plm"), old);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.epl", "a.plm"}));
+
+  ASSERT_EQ(mkfifo((dir / "song.mid").c_str(), 0600), 0);
+  r = Compile(kHeader, {"a.plm", "song.mid"}, {.kill_after_ms = 300});
+  EXPECT_EQ(r.status, 128 + SIGKILL) << r.out;
+  EXPECT_EQ(dir.Read("a.plm"), old);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.epl", "a.plm", "song.mid"}));
+
+  // A finished run replaces the file, script errors or not.
+  r = Compile(kHeader + "Foo(1);\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Dump("a.plm"), kHeaderOnlyListing);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.epl", "a.plm", "song.mid"}));
+}
+
+// An include that never ends is read up to the bound on the text and
+// refused, costing neither the memory nor the time it would take.
+TEST_F(PlmcCliTest, IncludeOfADeviceThatNeverEndsIsRefused) {
+  RunResult r = Compile(kHeader + "#include \"/dev/zero\"\n");
+  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\nファイルが大きすぎます '/dev/zero' "
+                             "(スクリプトとインクルードファイルは合わせて 1 GiB まで)");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"a.epl"});
+}
+
+#ifdef PLM_MEMORY_LIMIT_TESTS
+// Out of memory (here a 10 MB script in 32 MB of address space), plmc
+// prints what it printed so far and one line, exits 1 and keeps the old
+// PLM file. Only in the normal build: AddressSanitizer reserves terabytes
+// of address space at start, so no such limit can hold under it.
+TEST_F(PlmcCliTest, OutOfMemoryIsOneMessage) {
+  std::string script = kHeader;
+  for (int i = 0; i < 5'000'000; ++i) script += "&\n";
+  dir.Write("a.plm", "old");
+  RunResult r = Compile(script, {}, {.memory = 32ul << 20});
+  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\nメモリが足りません");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dir.Read("a.plm"), "old");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.epl", "a.plm"}));
+}
+#endif
 
 // Song files: the report line says whether the timing could be read; no
 // file, however damaged, stops or crashes the compilation.

@@ -101,6 +101,22 @@ TEST_F(PlmcScriptTest, PercentSignOnTheReportedLine) {
                              Count(2) + kDone);
 }
 
+// Control bytes of the script (here a sequence that would set the
+// terminal's title) are echoed as "?", one for one, so the caret stays
+// under its byte; the PLM file keeps the bytes of the include's name.
+TEST_F(PlmcScriptTest, ControlBytesAreNotSentToTheTerminal) {
+  dir.Write("b\x1b.epl", "Foo(\"\x1b]0;t\x07\"); Bar(1);\n");
+  RunResult r = Compile(kHeader + "#include \"b\x1b.epl\"\n", {"/D"});
+  EXPECT_EQ(Messages(r),
+            kMode + Err(1, "関数 'Foo'が見つかりません", "PelmorWRD(2);", 13) +
+                Err(1, "関数 'Bar'が見つかりません", "Foo(\"?]0;t?\"); Bar(1);", 14,
+                    "b?.epl") +
+                Count(2) + kDone);
+  EXPECT_EQ(r.out.find_first_of(std::string("\x1b\x07", 2)), std::string::npos);
+  EXPECT_NE(Dump("a.plm").find("SourceFilename n=1 str=\"b\\x1B.epl\""), std::string::npos)
+      << Dump("a.plm");
+}
+
 // Lexical errors are reported once and compiling goes on past the
 // offending character.
 TEST_F(PlmcScriptTest, LexicalErrorsAndWhereCompilingResumes) {

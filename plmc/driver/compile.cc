@@ -20,19 +20,42 @@ Compiler::Compiler(const char* in, const char* out, const char* smf, bool db)
     : debug(db), console_(console::DetectCodeset()), outname_(console_.ToUtf8(out)) {
   DisplayMessage("Reading " + console_.ToUtf8(in) + "...");
   infile = std::make_unique<SourceFiles>(in);
+  Prepare(out, smf);
+}
+
+Compiler::Compiler(std::unique_ptr<SourceFiles> in, const char* out, const char* smf,
+                   bool db)
+    : debug(db), console_(console::DetectCodeset()), outname_(console_.ToUtf8(out)) {
+  infile = std::move(in);
+  Prepare(out, smf);
+}
+
+void Compiler::Prepare(const char* out, const char* smf) {
   RefuseOverwrite(out, smf);
-  output = std::make_unique<plm::PBinaryOut>(out);
-  if (!output->ok()) {
-    output.reset();
-    infile->ErrorMessage("出力ファイルが作成できません '" + outname_ + "'",
-                         Error::error, 0);
-  }
+  // The song is read before the output exists: a MIDI file that blocks (a
+  // pipe) or a run killed meanwhile leaves nothing behind.
   bool ok = timing.ReadSMF(smf);
+  OpenOutput(out);
   DisplayMessage("Read SMF " + console_.ToUtf8(smf) + "..." +
                  (ok ? "ok." : "failed. ignored time signature information."));
 }
 
-Compiler::~Compiler() = default;
+// The writer completes its file before that file's temporary name goes.
+Compiler::~Compiler() { output.reset(); }
+
+void Compiler::OpenOutput(const char* out) {
+  try {
+    outfile_ = std::make_unique<files::ReplacingFile>(out);
+    output = std::make_unique<plm::PBinaryOut>(outfile_->path().c_str());
+  } catch (const files::ReplaceError&) {
+  }
+  if (output == nullptr || !output->ok()) {
+    output.reset();
+    outfile_.reset();
+    infile->ErrorMessage("出力ファイルが作成できません '" + outname_ + "'",
+                         Error::error, 0);
+  }
+}
 
 // The output must not be one of the files the compilation reads: writing
 // it would destroy the input before, or while, it is used.
@@ -125,6 +148,13 @@ bool Compiler::Account(const Error& err) {
 bool Compiler::CloseOutput() {
   if (output == nullptr) return true;
   bool ok = output->Close();
+  if (ok) {
+    try {
+      outfile_->Commit();
+    } catch (const files::ReplaceError&) {
+      ok = false;
+    }
+  }
   if (!ok) DisplayMessage("出力ファイルに書き込めません '" + outname_ + "'");
   return ok;
 }

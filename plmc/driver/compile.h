@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/replacing_file.h"
 #include "plmc/commands/random.h"
 #include "plmc/commands/text_window.h"
 #include "plmc/diag/error.h"
@@ -32,11 +33,16 @@
 class Compiler {
  public:
   // Prints "Reading <in>...", reads the script and all its includes,
-  // creates the output file and reads the MIDI file (whose absence is only
-  // reported). Raises Error when the script cannot be read, when the output
+  // reads the MIDI file (whose absence is only reported) and creates the
+  // output file. Raises Error when the script cannot be read, when the output
   // would overwrite one of the inputs, and when the output file cannot be
-  // created; nothing is written then.
+  // created; nothing is written then. The PLM file is written to a
+  // temporary file beside it, which CloseOutput puts in its place: until
+  // then an old file of that name stays as it was.
   Compiler(const char* in, const char* out, const char* smf, bool db);
+  // The same for a script already read (from memory, for tests and
+  // fuzzing); prints no "Reading" line.
+  Compiler(std::unique_ptr<SourceFiles> in, const char* out, const char* smf, bool db);
   virtual ~Compiler();
   Compiler(const Compiler&) = delete;
   Compiler& operator=(const Compiler&) = delete;
@@ -45,8 +51,9 @@ class Compiler {
   // error in the script's first token escapes as Error.
   int Execute();
 
-  // Completes and closes the output file. On a write failure prints a
-  // message naming the file and returns false.
+  // Completes and closes the output file and puts it in place of the old
+  // one. On a write failure prints a message naming the file, keeps the
+  // old file and returns false.
   bool CloseOutput();
 
   // Prints a line break, then `s` (UTF-8) as plain text.
@@ -155,6 +162,9 @@ class Compiler {
   void CompileStatement();
   void WriteDebugRecord();
   void RefuseOverwrite(const char* out, const char* smf);
+  void OpenOutput(const char* out);
+  // The part of construction after the script is read.
+  void Prepare(const char* out, const char* smf);
 
   // Time helpers of the timing commands (plmc/commands/timing.cc). Times
   // are computed in 64 bits; a time the PLM file cannot hold (outside 0 to
@@ -186,6 +196,9 @@ class Compiler {
 
   console::Console console_;
   std::string outname_;  // the output file's name, UTF-8, for messages
+  // Where `output` writes: a temporary file beside the output (or a device
+  // written in place); removed unless CloseOutput put it in place.
+  std::unique_ptr<files::ReplacingFile> outfile_;
   // The first token of the statement about to be parsed; null at the end
   // of the script. Belongs to the source reader.
   Token* next = nullptr;

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +50,17 @@ int Compile(const console::Console& con, const plmc::CommandLine& cl) {
   return err;
 }
 
+// Running out of memory ends the compilation (its unfinished PLM file is
+// not put in place) with one message after everything printed so far.
+int CompileInMemory(const console::Console& con, const plmc::CommandLine& cl) {
+  try {
+    return Compile(con, cl);
+  } catch (const std::bad_alloc&) {
+    Print(con, "\nメモリが足りません");
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +85,7 @@ int main(int argc, char** argv) {
       status = 1;
       break;
     case plmc::CommandLine::Action::Compile:
-      status = Compile(con, cl) != 0 ? 1 : 0;
+      status = CompileInMemory(con, cl) != 0 ? 1 : 0;
       break;
   }
   std::fflush(stdout);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "common/console.h"
@@ -24,6 +25,9 @@ namespace {
 
 // The main file and the files it includes, all reads counted.
 constexpr size_t kMaxSources = 100;
+// The most text read from the script and its includes together, far above
+// any real show; a device that never ends (/dev/zero) stops here.
+constexpr size_t kMaxText = size_t{1} << 30;
 // The most lines room is made for up front, per file.
 constexpr size_t kLineRoom = size_t{1} << 24;
 
@@ -32,6 +36,11 @@ constexpr char kIncludeSyntax[] = "#includeの構文が違います。";
 
 std::string FileNotFound(const std::string& name) {
   return "ファイルが見つかりません '" + name + "'";
+}
+
+std::string FileTooLarge(const std::string& name) {
+  return "ファイルが大きすぎます '" + name +
+         "' (スクリプトとインクルードファイルは合わせて 1 GiB まで)";
 }
 
 // Errors met while the files are read carry no location: the object that
@@ -95,7 +104,9 @@ void Prefault([[maybe_unused]] char* at, [[maybe_unused]] size_t size) {
 
 }  // namespace
 
-SourceFiles::SourceFiles(const char* fname) {
+SourceFiles::SourceFiles(const char* fname) : SourceFiles(fname, kMaxText) {}
+
+SourceFiles::SourceFiles(const char* fname, size_t maxtext) : textbudget(maxtext) {
   source.reserve(kMaxSources);
   AddFile(fname, false);
   p = 0;
@@ -165,13 +176,20 @@ void SourceFiles::ErrorMessage(const std::string& str, Error::ErrType et,
 // is held once, in the buffer, and not twice while it is being stored.
 class SourceFiles::LineReader {
  public:
-  explicit LineReader(int fd) : fd_(fd), chunk_(new char[kChunk]) {}
+  // `budget` counts the bytes every reader may still read; a read past it
+  // ends the file and sets toolarge().
+  LineReader(int fd, size_t& budget) : fd_(fd), budget_(budget), chunk_(new char[kChunk]) {}
+  // Reads the bytes of a file served from memory, which outlive the reader.
+  LineReader(std::string_view bytes, size_t& budget)
+      : fd_(-1), memory_(bytes), budget_(budget), chunk_(new char[kChunk]) {}
 
   // The next line, up to and including its LF (the last line of a file may
   // have none); false at the end of the file or on a read error (then
-  // failed() is true).
+  // failed() is true). A line that holds a NUL byte is cut there when it
+  // is stored, so its bytes after the NUL are skipped, not kept.
   bool Next(std::string_view& line) {
     carry_.clear();
+    bool cut = false;  // carry_ ends in a NUL
     for (;;) {
       if (pos_ == len_ && !Fill()) {
         line = carry_;
@@ -179,40 +197,59 @@ class SourceFiles::LineReader {
       }
       const char* at = chunk_.get() + pos_;
       const void* lf = std::memchr(at, '\n', len_ - pos_);
-      if (lf == nullptr) {
-        // The line goes on in the next piece.
-        carry_.append(at, len_ - pos_);
-        pos_ = len_;
-        continue;
-      }
-      std::size_t n = static_cast<const char*>(lf) - at + 1;
+      std::size_t n = lf == nullptr ? len_ - pos_ : static_cast<const char*>(lf) - at + 1;
       pos_ += n;
-      if (carry_.empty()) {
+      if (lf != nullptr && carry_.empty()) {
         line = std::string_view(at, n);
-      } else {
-        carry_.append(at, n);
-        line = carry_;
+        return true;
       }
-      return true;
+      if (!cut) {
+        // The line goes on in the next piece.
+        const void* nul = std::memchr(at, '\0', n);
+        if (nul != nullptr) n = static_cast<const char*>(nul) - at + 1;
+        carry_.append(at, n);
+        cut = nul != nullptr;
+      }
+      if (lf != nullptr) {
+        line = carry_;
+        return true;
+      }
     }
   }
   bool failed() const { return failed_; }
+  bool toolarge() const { return toolarge_; }
 
  private:
   static constexpr std::size_t kChunk = 64 * 1024;
 
   bool Fill() {
     for (;;) {
-      ssize_t n = read(fd_, chunk_.get(), kChunk);
+      ssize_t n = fd_ >= 0 ? read(fd_, chunk_.get(), kChunk) : TakeMemory();
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failed_ = true;
       pos_ = 0;
       len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+      if (len_ > budget_) {
+        toolarge_ = true;
+        len_ = 0;
+        return false;
+      }
+      budget_ -= len_;
       return n > 0;
     }
   }
 
+  ssize_t TakeMemory() {
+    std::size_t n = std::min(kChunk, memory_.size());
+    std::memcpy(chunk_.get(), memory_.data(), n);
+    memory_.remove_prefix(n);
+    return static_cast<ssize_t>(n);
+  }
+
   int fd_;
+  std::string_view memory_;  // what is left of a file served from memory
+  size_t& budget_;
+  bool toolarge_ = false;
   std::unique_ptr<char[]> chunk_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
@@ -225,8 +262,31 @@ std::string SourceFiles::NameForMessage(std::string_view name, bool from_script)
                      : console::Console(console::DetectCodeset()).ToUtf8(name);
 }
 
+SourceFiles::SourceFiles(const char* fname, const FileMap& files)
+    : textbudget(kMaxText), memoryfiles(&files) {
+  source.reserve(kMaxSources);
+  AddFile(fname, false);
+  memoryfiles = nullptr;
+  p = 0;
+}
+
+void SourceFiles::AddMemoryFile(const std::string& fname, bool from_script) {
+  auto file = memoryfiles->find(fname);
+  if (file == memoryfiles->end()) {
+    ReadError(FileNotFound(NameForMessage(fname, from_script)));
+  }
+  int number = static_cast<int>(source.size());
+  source.push_back(fname);
+  identities.push_back(
+      {0, static_cast<uint64_t>(std::distance(memoryfiles->begin(), file))});
+  LineReader reader(file->second, textbudget);
+  StoreLines(reader, number);
+  if (reader.toolarge()) ReadError(FileTooLarge(NameForMessage(fname, from_script)));
+}
+
 void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   if (source.size() == kMaxSources) ReadError(kTooManyFiles);
+  if (memoryfiles != nullptr) return AddMemoryFile(fname, from_script);
   auto notfound = [&] { ReadError(FileNotFound(NameForMessage(fname, from_script))); };
   FileDescriptor fd(open(fname.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
@@ -246,12 +306,14 @@ void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   // rather than one fault at a time.
   if (S_ISREG(st.st_mode)) {
     auto size = static_cast<size_t>(st.st_size);
+    if (size > textbudget) ReadError(FileTooLarge(NameForMessage(fname, from_script)));
     Reserve(buffer, buffer.size() + size);
     Prefault(buffer.data() + buffer.size(), size);
     Reserve(linestart, linestart.size() + std::min(size + 1, kLineRoom));
   }
-  LineReader reader(fd.get());
+  LineReader reader(fd.get(), textbudget);
   StoreLines(reader, number);
+  if (reader.toolarge()) ReadError(FileTooLarge(NameForMessage(fname, from_script)));
   if (reader.failed()) notfound();
 }
 

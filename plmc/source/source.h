@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,7 +87,17 @@ class SourceFiles {
   // storage they would point into goes away with the failed construction.
   // A directory cannot be read; at most 100 files are read in all (every
   // read counts, also of a file already read).
+  // At most 1 GiB of text is read from all files together (a device that
+  // never ends is refused with "ファイルが大きすぎます 'NAME' ..." naming
+  // the file being read); `maxtext` sets another bound, for tests.
   explicit SourceFiles(const char* fname);
+  SourceFiles(const char* fname, size_t maxtext);
+  // Files served from memory instead of the file system: name → contents.
+  using FileMap = std::map<std::string, std::string, std::less<>>;
+  // Reads `fname` and its includes from `files`, which the caller keeps
+  // alive while this object is constructed; a name that is not in it is
+  // not found. Each file's identity is device 0 and its number in the map.
+  SourceFiles(const char* fname, const FileMap& files);
   SourceFiles(const SourceFiles&) = delete;
   SourceFiles& operator=(const SourceFiles&) = delete;
   ~SourceFiles();
@@ -146,6 +157,8 @@ class SourceFiles {
   // whether the name was written in a script (Shift-JIS) or given by the
   // caller (kept as it is in messages).
   void AddFile(const std::string& fname, bool from_script);
+  // Reads one file served from memory.
+  void AddMemoryFile(const std::string& fname, bool from_script);
   // Stores the lines of one file as they are read, expanding its
   // "#include" lines.
   void StoreLines(LineReader& reader, int number);
@@ -191,6 +204,10 @@ class SourceFiles {
   std::vector<Stretch> stretches;
   // The text of all files; std::string keeps the NUL after it.
   std::string buffer;
+  // Bytes that may still be read from the files.
+  size_t textbudget;
+  // The files served from memory, or null for the file system.
+  const FileMap* memoryfiles = nullptr;
   // Read position of the tokenizer.
   size_t p = 0;
   // The current token, reused from scan to scan; valid while `hasnext`.

@@ -189,6 +189,67 @@ TEST_F(SourceFilesTest, LinesSpanningPiecesOfTheFile) {
   EXPECT_EQ(Lines(files), "0:1@0 0:2@2 0:3@200003 0:4@400003");
 }
 
+// A line cut by a NUL keeps nothing after the NUL, even across pieces,
+// so that a file of NUL bytes costs no memory.
+TEST_F(SourceFilesTest, BytesAfterANulAreSkippedAcrossPieces) {
+  std::string x(70000, 'x');
+  Write("main.epl", x + "\0"s + std::string(200000, 'y') + "\n" + x + "\nz");
+  SourceFiles files("main.epl");
+  EXPECT_EQ(files.Text(), x + x + "\nz");
+  EXPECT_EQ(Lines(files), "0:1@0 0:2@70000 0:3@140001");
+}
+
+// The text read from all files together is bounded: a file larger than
+// what is left is refused from its size, a device as it is read.
+TEST_F(SourceFilesTest, TextOfAllFilesIsBounded) {
+  const std::string too = "ファイルが大きすぎます '";
+  const std::string why = "' (スクリプトとインクルードファイルは合わせて 1 GiB まで)";
+  Write("b.epl", std::string(40000, 'b'));
+  Write("main.epl", "#include \"b.epl\"\n#include \"b.epl\"\n");
+  EXPECT_NO_THROW(SourceFiles("main.epl", 100000));
+  struct Case { const char* script; size_t limit; std::string msg; };
+  const Case cases[] = {
+      {"#include \"b.epl\"\n#include \"b.epl\"\n#include \"b.epl\"\n", 100000,
+       too + "b.epl" + why},
+      {"#include \"/dev/zero\"\n", 1 << 20, too + "/dev/zero" + why},
+      {"x\n", 1, too + "main.epl" + why},
+  };
+  for (const Case& c : cases) {
+    Write("main.epl", c.script);
+    try {
+      SourceFiles files("main.epl", c.limit);
+      ADD_FAILURE() << c.script << ": accepted";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.msg, c.msg);
+      EXPECT_EQ(e.type, Error::error);
+    }
+  }
+}
+
+// Files served from memory read as the same files on disk do.
+TEST_F(SourceFilesTest, FilesServedFromMemoryReadAsFilesOnDisk) {
+  const SourceFiles::FileMap files = {
+      {"main.epl", "a\r\n#include \"b.epl\"\nc\0d\nlast"s},
+      {"b.epl", "b1\n#include \"c.epl\"\n" + std::string(70000, 'b')},
+      {"c.epl", ""},
+  };
+  for (const auto& [name, bytes] : files) Write(name, bytes);
+  SourceFiles disk("main.epl");
+  SourceFiles memory("main.epl", files);
+  EXPECT_EQ(memory.Text(), disk.Text());
+  EXPECT_EQ(Lines(memory), Lines(disk));
+  EXPECT_EQ(memory.GetSources(), 3);
+  EXPECT_EQ(memory.GetFileIdentities()[1].ino, 0u);  // b.epl is first in the map
+
+  const SourceFiles::FileMap missing = {{"main.epl", "#include \"gone.epl\"\n"}};
+  try {
+    SourceFiles files("main.epl", missing);
+    ADD_FAILURE() << "gone.epl was found";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.msg, "ファイルが見つかりません 'gone.epl'");
+  }
+}
+
 TEST_F(SourceFilesTest, ForwardSearchAgreesWithTheBinarySearch) {
   Write("main.epl", "a\n#include \"b.epl\"\nbb\n\n#x\ncc\n");
   Write("b.epl", "1\n22\n#include \"c.epl\"\n333\n");

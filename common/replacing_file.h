@@ -9,13 +9,20 @@
 // the file it leads to replaced, and stays a link.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
-namespace bmptools {
+namespace files {
+
+// The target cannot be written; the message names it and says why.
+class ReplaceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class ReplacingFile {
  public:
-  // Prepares the file to write. Throws BitmapError when no temporary file
+  // Prepares the file to write. Throws ReplaceError when no temporary file
   // can be created beside `target`.
   explicit ReplacingFile(std::string target);
   // Removes the temporary file unless Commit succeeded.
@@ -27,7 +34,7 @@ class ReplacingFile {
   const std::string& path() const { return path_; }
   const std::string& target() const { return target_; }
 
-  // Puts the written file in place of the target. Throws BitmapError when
+  // Puts the written file in place of the target. Throws ReplaceError when
   // it cannot. Call it only after the file at path() is closed without
   // error.
   void Commit();
@@ -40,4 +47,4 @@ class ReplacingFile {
   bool committed_ = false;
 };
 
-}  // namespace bmptools
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "bmptools/replacing_file.h"
+#include "common/replacing_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "bmptools/bitmap_file.h"
-
-namespace bmptools {
+namespace files {
 
 namespace {
 
@@ -58,7 +56,7 @@ ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target)) {
   buf.push_back('\0');
   int fd = mkstemp(buf.data());
   if (fd < 0) {
-    throw BitmapError("Cannot write " + target_ + ": " + std::strerror(errno) + ".");
+    throw ReplaceError("Cannot write " + target_ + ": " + std::strerror(errno) + ".");
   }
   fchmod(fd, ModeFor(exists ? &st : nullptr));
   close(fd);
@@ -71,10 +69,11 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::Commit() {
+  if (committed_) return;
   if (temporary_ && std::rename(path_.c_str(), place_.c_str()) != 0) {
-    throw BitmapError("Cannot write " + target_ + ": " + std::strerror(errno) + ".");
+    throw ReplaceError("Cannot write " + target_ + ": " + std::strerror(errno) + ".");
   }
   committed_ = true;
 }
 
-}  // namespace bmptools
+}  // namespace files

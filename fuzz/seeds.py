@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (fuzz/corpus/NAME) from the
+test scripts, the example show and small pictures, MIDI and PLM files of
+every kind the readers know. Run from the source folder with the built
+plmc as its argument; the files are kept in the repository."""
+import glob, os, struct, subprocess, sys, tempfile, zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CORPUS = os.path.join(ROOT, 'fuzz', 'corpus')
+
+
+def put(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+def scripts():
+    for path in sorted(glob.glob(os.path.join(ROOT, 'tests', 'golden', '*.epl'))):
+        put('compile', 'golden_' + os.path.basename(path), open(path, 'rb').read())
+    demo = open(os.path.join(ROOT, 'examples', 'demo', 'demo.epl'), 'rb').read()
+    put('compile', 'demo.epl', demo)
+    put('compile', 'includes.epl',
+        b'PelmorWRD(2);\n#include "1.epl"\n&\n$text\n\n#--\nWait(48);\n#include "2.epl"\n'
+        b'\n#--\nSetTime(2, 24); Foo(1,,"s");\n')
+    put('compile', 'errors.epl',
+        b'PelmorWRD(2);\r\nSetDelta(-1);\n@Wait(0x7FFFFFFF);\n\'bad\n"open\nEnd();\nStart();\n'
+        b'Time(1,2,3);\n& & &\n\x83\x65\x00cut\n')
+
+
+def vlq(n):
+    out = [n & 0x7F]
+    n >>= 7
+    while n:
+        out.append(0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(reversed(out))
+
+
+def chunk(tag, body, length=None):
+    return tag + struct.pack('>I', len(body) if length is None else length) + body
+
+
+def midi():
+    demo = open(os.path.join(ROOT, 'examples', 'demo', 'demo.mid'), 'rb').read()
+    put('smf', 'demo.mid', demo)
+    track0 = (vlq(0) + b'\xff\x58\x04\x03\x02\x18\x08' + vlq(1536) + b'\xff\x58\x04\x06\x03\x18\x08'
+              + vlq(960) + b'\x90\x3c\x40' + vlq(96) + b'\x3c\x00' + vlq(0) + b'\xff\x2f\x00')
+    track1 = vlq(5000) + b'\xf0\x03\x01\x02\xf7' + vlq(0) + b'\xff\x2f\x00'
+    head = chunk(b'MThd', struct.pack('>HHH', 1, 2, 96))
+    put('smf', 'two_tracks.mid', head + chunk(b'MTrk', track0) + chunk(b'MTrk', track1))
+    put('smf', 'smpte.mid', chunk(b'MThd', struct.pack('>HHH', 0, 1, 0xE728)) + chunk(b'MTrk', track0))
+    put('smf', 'zero_division.mid', chunk(b'MThd', struct.pack('>HHH', 0, 1, 0)) + chunk(b'MTrk', track0))
+    put('smf', 'cut_track.mid', head + chunk(b'MTrk', track0, 100000))
+    put('smf', 'long_vlq.mid', head + chunk(b'MTrk', b'\x81\x82\x83\x84\x05\xff\x2f\x00'))
+
+
+def bmp(bits, width, height, palette, pixels, compression=0, sizeimage=None):
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, bits, compression,
+                       len(pixels) if sizeimage is None else sizeimage, 2835, 2835, len(palette), 0)
+    table = b''.join(struct.pack('<BBBB', c & 0xFF, (c >> 8) & 0xFF, c >> 16, 0) for c in palette)
+    off = 14 + len(info) + len(table)
+    return b'BM' + struct.pack('<IHHI', off + len(pixels), 0, 0, off) + info + table + pixels
+
+
+def pictures():
+    grey = [i * 0x010101 for i in range(256)]
+    cases = {
+        '1bit.bmp': bmp(1, 9, 2, [0, 0xFFFFFF], b'\xaa\x80\0\0\x55\x00\0\0'),
+        '4bit.bmp': bmp(4, 3, 2, grey[:16], b'\x01\xf0\0\0\x78\x90\0\0'),
+        '8bit.bmp': bmp(8, 3, -2, grey, b'\x01\x02\x03\0\x04\x05\x06\0'),
+        'rle8.bmp': bmp(8, 4, 3, grey, b'\x04\x07\x00\x00\x00\x04\x01\x02\x03\x04\x00\x00\x02\x09\x02\x02\x00\x01', 1),
+        'rle4.bmp': bmp(4, 4, 2, grey[:16], b'\x04\x12\x00\x00\x00\x04\x12\x34\x00\x01', 2),
+        '24bit.bmp': bmp(24, 2, 2, [], b'\x01\x02\x03\x04\x05\x06\0\0\x07\x08\x09\x0a\x0b\x0c\0\0'),
+        '32bit.bmp': bmp(32, 1, 2, [], b'\x01\x02\x03\x00\x04\x05\x06\x00'),
+        'cut.bmp': bmp(8, 16, 16, grey, b'\x01' * 20),
+    }
+    for name, data in cases.items():
+        put('bitmap', name, data)
+        put('bmp2png', name, data)
+
+
+def gif(width, height, pixels, interlace=False, transparent=None, local=False):
+    """A GIF of 8-bit codes without compression: a clear code every 254
+    codes keeps the code size at 9 bits."""
+    table = b''.join(bytes((i, 255 - i, i // 2)) for i in range(256))
+    out = b'GIF89a' + struct.pack('<HHBBB', width, height, 0x80 | 0x70 | 7 if not local else 0x70, 0, 0)
+    if not local:
+        out += table
+    if transparent is not None:
+        out += b'\x21\xf9\x04\x01\x00\x00' + bytes((transparent,)) + b'\x00'
+    flags = (0x40 if interlace else 0) | (0x87 if local else 0)
+    out += b'\x2c' + struct.pack('<HHHHB', 0, 0, width, height, flags)
+    if local:
+        out += table
+    codes = []
+    for i, p in enumerate(pixels):
+        if i % 254 == 0:
+            codes.append(256)
+        codes.append(p)
+    codes.append(257)
+    bitbuf = 0
+    nbits = 0
+    data = bytearray()
+    for c in codes:
+        bitbuf |= c << nbits
+        nbits += 9
+        while nbits >= 8:
+            data.append(bitbuf & 0xFF)
+            bitbuf >>= 8
+            nbits -= 8
+    if nbits:
+        data.append(bitbuf & 0xFF)
+    out += b'\x08'
+    for i in range(0, len(data), 255):
+        piece = data[i:i + 255]
+        out += bytes((len(piece),)) + piece
+    return out + b'\x00\x3b'
+
+
+def gifs():
+    put('gif2png', 'small.gif', gif(4, 3, list(range(12))))
+    put('gif2png', 'interlaced.gif', gif(3, 9, [i * 7 % 256 for i in range(27)], interlace=True))
+    put('gif2png', 'transparent_local.gif', gif(20, 20, [i % 256 for i in range(400)], transparent=5, local=True))
+
+
+def plm(plmc):
+    with tempfile.TemporaryDirectory() as tmp:
+        for path in sorted(glob.glob(os.path.join(ROOT, 'tests', 'golden', '*.epl')))[:8] + [
+                os.path.join(ROOT, 'examples', 'demo', 'demo.epl')]:
+            name = os.path.splitext(os.path.basename(path))[0]
+            script = os.path.join(tmp, name + '.epl')
+            open(script, 'wb').write(open(path, 'rb').read())
+            out = os.path.join(tmp, name + '.plm')
+            song = os.path.join(tmp, 'song.mid')
+            open(song, 'wb').write(open(os.path.join(ROOT, 'examples', 'demo', 'demo.mid'), 'rb').read())
+            # Names starting with "/" are switches: the files are named in the folder.
+            subprocess.run([plmc, name + '.epl', name + '.plm', 'song.mid', '/D'],
+                           stdout=subprocess.DEVNULL, cwd=tmp)
+            if os.path.exists(out):
+                put('plmdump', name + '.plm', open(out, 'rb').read())
+
+
+if __name__ == '__main__':
+    scripts()
+    midi()
+    pictures()
+    gifs()
+    plm(sys.argv[1])

@@ -1,0 +1,177 @@
+// The table of bad inputs (docs/bad-input.md): what every program answers
+// to each class of bad input. Each test is one row of the table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli_harness.h"
+
+namespace plmtest {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kPlmc = PLMC_PATH;
+const std::string kPlmdump = PLMDUMP_PATH;
+const std::string kIdxroll = IDXROLL_PATH;
+const std::string kHueprint = HUEPRINT_PATH;
+const std::string kBmp2png = BMP2PNG_PATH;
+const std::string kGif2png = GIF2PNG_PATH;
+
+// One program's answer: its exit status and a text its output (standard
+// output and standard error together) ends with.
+struct Answer {
+  std::string program;
+  std::vector<std::string> args;
+  int status;
+  std::string ending;
+};
+
+class BadInputTest : public testing::Test {
+ protected:
+  void Expect(const std::vector<Answer>& answers) {
+    for (const Answer& a : answers) {
+      RunResult r = RunProgram(a.program, a.args, dir.path());
+      const std::string what = std::filesystem::path(a.program).filename().string() + " " +
+                               (a.args.empty() ? "" : a.args[0]);
+      EXPECT_EQ(r.status, a.status) << what << "\n" << r.out << r.err;
+      EXPECT_TRUE((r.out + r.err).ends_with(a.ending)) << what << "\n" << r.out << r.err;
+      // Nothing is left behind: no output, no temporary file.
+      EXPECT_EQ(dir.List(), inputs) << what;
+    }
+  }
+  void Input(const std::string& name, std::string_view bytes) {
+    dir.Write(name, bytes);
+    inputs.push_back(name);
+    std::sort(inputs.begin(), inputs.end());
+  }
+  void Link(const std::string& name, const std::string& to) {
+    std::filesystem::create_symlink(to, dir / name);
+    inputs.push_back(name);
+    std::sort(inputs.begin(), inputs.end());
+  }
+
+  TempDir dir;
+  std::vector<std::string> inputs;
+};
+
+TEST_F(BadInputTest, MissingFiles) {
+  Expect({
+      {kPlmc, {"gone"}, 1, "\nファイルが見つかりません 'gone.epl'"},
+      {kPlmdump, {"gone.plm"}, 1, "plmdump: gone.plm: cannot open: No such file or directory\n"},
+      {kIdxroll, {"gone", "1", "o"}, 1, "\nCannot read a file.\n"},
+      {kHueprint, {"gone"}, 1, "\nCannot read a file.\n"},
+      {kBmp2png, {"gone.bmp"}, 1, "bmp2png: gone.bmp: Cannot read the file: No such file or directory.\n"},
+      {kGif2png, {"gone.gif"}, 1, "gif2png: gone.gif: Not a readable GIF file: Failed to open given file.\n"},
+  });
+}
+
+TEST_F(BadInputTest, FolderGivenAsAFile) {
+  for (const char* name : {"d.epl", "d.plm", "d.bmp", "d.gif"}) {
+    std::filesystem::create_directory(dir / name);
+    inputs.push_back(name);
+  }
+  std::sort(inputs.begin(), inputs.end());
+  Expect({
+      {kPlmc, {"d"}, 1, "\nファイルが見つかりません 'd.epl'"},
+      {kPlmdump, {"d.plm"}, 1, "plmdump: d.plm: cannot read: Is a directory\n"},
+      {kIdxroll, {"d.bmp", "1", "o"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
+      {kHueprint, {"d.bmp"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
+      {kBmp2png, {"d.bmp"}, 1, "bmp2png: d.bmp: Not a BMP file: shorter than its headers.\n"},
+      {kGif2png, {"d.gif"}, 1, "gif2png: d.gif: Not a readable GIF file: Failed to read from given file.\n"},
+  });
+}
+
+TEST_F(BadInputTest, EmptyFiles) {
+  for (const char* name : {"e.plm", "e.bmp", "e.gif"}) Input(name, "");
+  Expect({
+      {kPlmdump, {"e.plm"}, 1, "plmdump: e.plm: not a PLM file (wrong magic)\n"},
+      {kIdxroll, {"e.bmp", "1", "o"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
+      {kHueprint, {"e.bmp"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
+      {kBmp2png, {"e.bmp"}, 1, "bmp2png: e.bmp: Not a BMP file: shorter than its headers.\n"},
+      {kGif2png, {"e.gif"}, 1, "gif2png: e.gif: Not a readable GIF file: Failed to read from given file.\n"},
+  });
+  // An empty script compiles to a PLM file of no records.
+  Input("e.epl", "");
+  RunResult r = RunProgram(kPlmc, {"e"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.ends_with("\nコンパイル終了")) << r.out;
+}
+
+// Every byte value, twelve times over: refused with one line, and the
+// compiler's reports print no control byte.
+TEST_F(BadInputTest, BinaryGarbage) {
+  std::string garbage;
+  for (int i = 0; i < 12 * 256; ++i) garbage.push_back(static_cast<char>(i % 256));
+  for (const char* name : {"g.epl", "g.plm", "g.bmp", "g.gif"}) Input(name, garbage);
+  Expect({
+      {kPlmdump, {"g.plm"}, 1, "plmdump: g.plm: not a PLM file (wrong magic)\n"},
+      {kIdxroll, {"g.bmp", "1", "o"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
+      {kHueprint, {"g.bmp"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
+      {kBmp2png, {"g.bmp"}, 1, "bmp2png: g.bmp: Not a BMP file: no \"BM\" signature.\n"},
+      {kGif2png, {"g.gif"}, 1, "gif2png: g.gif: Not a readable GIF file: Data is not in GIF format.\n"},
+  });
+  RunResult r = RunProgram(kPlmc, {"g"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find_first_of(std::string("\0\x1b\x07\r\x7f", 5)), std::string::npos);
+}
+
+// A device that never ends (/dev/zero, reached through links: a name
+// starting with "/" is a plmc switch).
+TEST_F(BadInputTest, DeviceThatNeverEnds) {
+  for (const char* name : {"z.epl", "z.plm", "z.bmp", "z.gif"}) Link(name, "/dev/zero");
+  Expect({
+      {kPlmc, {"z"}, 1, "\nファイルが大きすぎます 'z.epl' (スクリプトとインクルードファイルは合わせて 1 GiB まで)"},
+      {kPlmdump, {"z.plm"}, 1, "plmdump: z.plm: not a PLM file (wrong magic)\n"},
+      {kIdxroll, {"z.bmp", "1", "o"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
+      {kHueprint, {"z.bmp"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
+      {kBmp2png, {"z.bmp"}, 1, "bmp2png: z.bmp: Not a BMP file: no \"BM\" signature.\n"},
+      {kGif2png, {"z.gif"}, 1, "gif2png: z.gif: Not a readable GIF file: Data is not in GIF format.\n"},
+  });
+}
+
+// Scripts of odd shape: each compiles to the end with the answer shown.
+TEST_F(BadInputTest, ScriptsOfOddShape) {
+  const std::string header = "PelmorWRD(2);\n";
+  struct Case { const char* what; std::string script; int status; std::string ending; };
+  const Case cases[] = {
+      {"NUL byte cuts its line", header + "Wait(1);\0\x1b[2J junk\nWait(2);\n"s, 0,
+       "\nPelmor WRD mode.\nコンパイル終了"},
+      {"CR-only line ends are one line", "PelmorWRD(2);\r&\rWait(1);\r", 1,
+       "\nエラーが 2 個あります\nコンパイル終了"},
+      {"line of 100,000 bytes", header + "Wait(1);" + std::string(100000, ' ') + "Foo(1);\n", 1,
+       "\nエラーが 1 個あります\nコンパイル終了"},
+      {"a million statements on one line", "PelmorWRD(2);" + std::string(1000000, '&') + "\n", 0,
+       "\nPelmor WRD mode.\nコンパイル終了"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("s.epl", c.script);
+    RunResult r = RunProgram(kPlmc, {"s"}, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_TRUE(r.out.ends_with(c.ending)) << c.what << "\n" << r.out.substr(0, 2000);
+  }
+}
+
+// An include cycle reads files until the hundred-and-first read.
+TEST_F(BadInputTest, IncludeCycle) {
+  Input("a.epl", "PelmorWRD(2);\n#include \"b.epl\"\n");
+  Input("b.epl", "#include \"a.epl\"\n");
+  Expect({{kPlmc, {"a"}, 1, "\n#includeするファイル数が多すぎます"}});
+}
+
+// Names with blanks and shell characters are file names like any other:
+// the programs start no shell.
+TEST_F(BadInputTest, NamesWithBlanksAndShellCharacters) {
+  const std::string name = "a b;$(touch x)'`c`";
+  dir.Write(name + ".epl", "PelmorWRD(2);\n");
+  RunResult r = RunProgram(kPlmc, {name}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(dir.Exists(name + ".plm"));
+  EXPECT_FALSE(dir.Exists("x"));
+}
+
+}  // namespace
+}  // namespace plmtest
