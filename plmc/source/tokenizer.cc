@@ -60,6 +60,22 @@ constexpr std::array<uint8_t, 256> kFirstLexRow = [] {
   return table;
 }();
 
+// For each byte that is a whole token on its own (its only row is one byte
+// long: the punctuation of every statement), that row; kNoRow otherwise.
+constexpr std::array<uint8_t, 256> kSingleByteRow = [] {
+  std::array<uint8_t, 256> table{};
+  table.fill(kNoRow);
+  for (size_t i = 0; i < std::size(lextable); ++i) {
+    auto c = static_cast<unsigned char>(lextable[i].str[0]);
+    bool alone = true;
+    for (const LexRow& row : lextable) {
+      if (row.str[0] == lextable[i].str[0] && row.str.size() > 1) alone = false;
+    }
+    if (alone && table[c] == kNoRow) table[c] = static_cast<uint8_t>(i);
+  }
+  return table;
+}();
+
 // The bytes that end an identifier.
 constexpr std::string_view del = "+-=<>!*/%&|,:;(){}";
 
@@ -235,6 +251,12 @@ size_t SourceFiles::ScanTextLine(size_t q) {
 
 size_t SourceFiles::ScanOperator(size_t q) {
   const char* s = buffer.c_str();
+  uint8_t single = kSingleByteRow[static_cast<unsigned char>(s[q])];
+  if (single != kNoRow) {
+    next.type = lextable[single].type;
+    next.str.assign(1, s[q]);
+    return q + 1;
+  }
   uint8_t first = kFirstLexRow[static_cast<unsigned char>(s[q])];
   if (first == kNoRow) first = std::size(lextable);
   for (const LexRow& row : std::span(lextable).subspan(first)) {
