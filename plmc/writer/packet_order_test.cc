@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "plmc/writer/record_store.h"
@@ -62,6 +63,34 @@ TEST(PacketOrderTest, MatchesAStableSortOnTypicalAndHostileRuns) {
   for (int i = 0; i < 70000; ++i) saw.ticks.push_back(i % 1000);
   cases.push_back(saw);
   for (const Case& c : cases) ExpectSortedLikeStableSort(c.ticks, c.name);
+}
+
+// Runs of 1 to 1,000,000 packets as a script makes them: ticks that move
+// on, jump back by a random amount (an effect laid over an earlier
+// measure), repeat (many records at one tick), over spans that take one,
+// two and three digits of the radix sort.
+TEST(PacketOrderTest, RandomRunsOfEverySizeMatchAStableSort) {
+  std::mt19937 random(2026);
+  const size_t sizes[] = {1, 2, 3, 17, 2048, 2049, 65536, 65537, 300000, 1000000};
+  const uint32_t spans[] = {1, 2047, 2048, 1u << 22, (1u << 28) - 1};
+  for (size_t n : sizes) {
+    for (uint32_t span : spans) {
+      std::vector<uint32_t> ticks;
+      ticks.reserve(n);
+      uint32_t t = random() % span;
+      while (ticks.size() < n) {
+        switch (random() % 8) {
+          case 0: t = random() % span; break;                        // a jump anywhere
+          case 1: t -= std::min<uint32_t>(t, random() % 500); break;  // back a little
+          case 2: case 3: break;                                      // the same tick
+          default: t = std::min<uint32_t>(span - 1, t + random() % 50); break;
+        }
+        ticks.push_back(t);
+      }
+      std::string name = std::to_string(n) + " packets over " + std::to_string(span);
+      ExpectSortedLikeStableSort(ticks, name.c_str());
+    }
+  }
 }
 
 TEST(ChunkedArrayTest, GrowsAcrossChunksWithoutMovingValues) {
