@@ -106,6 +106,21 @@ class Compiler {
   void _MoveTransparent(Token* top);
   // Transition effects (effects.cc).
   void _MoveEffect(Token* top);
+  // The text window (text.cc).
+  void _TextWindow(Token* top);
+  void _TextLocate(Token* top);
+  void _TextColor(Token* top);
+  void _TextMask(Token* top);
+  void _TextPage(Token* top);
+  void _TextMode(Token* top);
+  void _TextClear(Token* top);
+  void _TextPatternOFF(Token* top);
+  void _TextPattern(Token* top);
+  void _TextHome(Token* top);
+  // Drawn text and lyrics (lyrics.cc).
+  void _DrawText(Token* top);
+  void _DrawLyricsRainbow(Token* top);
+  void _DrawLyrics(Token* top);
 
   // Picture conversion (plmc/driver/picture.cc): the name under which the
   // picture `fname` (script bytes) is referred to in the PLM file. A PNG
@@ -122,6 +137,27 @@ class Compiler {
   bool IsDisplayPage(int page) const;
   void Invalidate(const plm::PRect& r);
   void PaintVram();
+
+  // Text output (plmc/commands/text_out.cc, lyrics.cc). Text is laid out
+  // in cells of one byte each; a Shift-JIS character takes two.
+  // Lays out `text` in the window `t` from its cursor, as a text line in
+  // the text mode `ton`: draws it chunk by chunk, moves the cursor and, in
+  // modes 2 and 3, the time. A time past the greatest tick of the file is
+  // refused with an error located at `at`.
+  void TextLyricsOut(std::string_view text, TextWindow& t, int at);
+  // The private text screen becomes the text page if none is chosen yet.
+  void UseText();
+  // Draws `text` at (x, y) on `page` without layout, with the text pattern
+  // when one is set, and marks its cells for repaint.
+  void DrawTextA(int page, int x, int y, int mask, int color, int bcolor,
+                 const char* text);
+  // Lays out `text` from pixel (tx, ty) on `page` as a text line, at time
+  // `tm`; the time goes on from there with the steps of the text.
+  void DrawLyrics(int page, int tm, int tx, int ty, int mk, int col,
+                  const char* text, int at);
+  // Moves the time on by `ticks` for timed text: repaints what was drawn,
+  // then sets the time; past the greatest tick it raises at `at`.
+  void AdvanceTextTime(int ticks, int at);
 
   // The state of a compilation. The values given here are those at its
   // start, written nowhere else: a compilation is executed once.

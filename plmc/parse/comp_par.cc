@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
@@ -166,7 +167,20 @@ void Compiler::ParseStep() {
 }
 
 // $ text
-void Compiler::ParseTextLine() { TakeToken(); }
+// The text is laid out before the next token is taken, so that a lexical
+// error in that token does not lose it; a failure of the text output (a
+// time past the greatest tick) is raised once the token is taken, so that
+// compiling resumes after the text line.
+void Compiler::ParseTextLine() {
+  std::exception_ptr failure;
+  try {
+    TextLyricsOut(next->str, tw, next->locate);
+  } catch (const Error&) {
+    failure = std::current_exception();
+  }
+  TakeToken();
+  if (failure) std::rethrow_exception(failure);
+}
 
 // Any other token cannot start a statement.
 void Compiler::ParseStray() {
