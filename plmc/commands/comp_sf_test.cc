@@ -58,6 +58,11 @@ TEST(CommandTableTest, NamesCallTheirHandlers) {
       {"MoveTransparent", &Compiler::_MoveTransparent},
       {"TMove", &Compiler::_MoveTransparent},
       {"Move", &Compiler::_Move},
+      {"Locate", &Compiler::_TextLocate},
+      {"Color", &Compiler::_TextColor},
+      {"TMode", &Compiler::_TextMode},
+      {"TCls", &Compiler::_TextClear},
+      {"THome", &Compiler::_TextHome},
   };
   for (const Case& c : cases) {
     const SystemFunctionTable* found = nullptr;
