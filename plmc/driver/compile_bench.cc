@@ -71,6 +71,14 @@ const char* const kCommands[] = {
     "MoveEffect(42, 48, 4, 0, 0, 127, 63, 0, 0, 1, 0, 0);",
     "MoveEffect(44, 48, 4, 0, 0, 639, 479, 0, 0, 1, 0, 0);",
     "MoveEffect(47, 48, 4, 0, 0, 639, 479, 0, 0, 1, 0, 0);",
+    // Text: a text line in each mode, Latin and Japanese (Shift-JIS bytes),
+    // with step lists, a pause and a group; it scrolls once it reaches the
+    // bottom of the screen. Drawn text and lyrics.
+    "TextMode(2);", "$la|8,8|la_|li|lu", "TextMode(3);",
+    "$\x89\xCC\x8E\x8C|\x82\xA0\x82\xA2|_\x82\xA4;", "TextMode(0);",
+    "$caption text", "TextMode(1);", "$\x89\xCC\x8E\x8C", "TextLocate(0, 29, 7);",
+    "DrawText(8, 460, 2, \"caption\");", "DrawLyrics(100, 400, 7, \"la|16|li\");",
+    "DrawLyricsRainbow(100, 420, 1, 4, 12, \"rainbow\");",
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
