@@ -333,11 +333,18 @@ TEST_F(PlmcScriptTest, DebugRecords) {
             "0 +0 Debug file=0 line=2\n"
             "48 +48 Debug file=1 line=1\n"
             // Foo(1); fails; the text line's token ends with its line feed,
-            // so its record names the line after it, as the ";" does.
+            // so its record names the line after it, as the ";" does. The
+            // text is drawn after its record and repainted at the end.
             "96 +48 Debug file=1 line=2\n"
             "96 +0 Debug file=0 line=4\n"
+            "96 +0 AllocateScreen scr=65533 size=640x480 transparent=0\n"
+            "96 +0 DrawString scr=65533 mask=255 mode=3 color=7 bgcolor=0 p=(0,0) "
+            "str=\"lyric\"\n"
             "96 +0 Debug file=0 line=4\n"
             "96 +0 Debug file=0 line=5\n"
+            "96 +0 Move src=0 dest=65535 mask=255 trp=0 srcr=(0,0)-(39,15) destp=(0,0)\n"
+            "96 +0 Move src=65533 dest=65535 mask=255 trp=1 srcr=(0,0)-(39,15) destp=(0,0)\n"
+            "96 +0 StoreVRAM scr=65535 p=(0,0) p2=(0,0) p3=(40,16)\n"
             "96 +0 End\n");
 }
 
