@@ -103,6 +103,16 @@ TEST_F(LyricsTest, DrawLyrics) {
   });
 }
 
+// A lyric's window is the whole 16-bit plane: a long text stays one
+// chunk, drawn whole in one record.
+TEST_F(LyricsTest, LongLyricIsOneChunk) {
+  const std::string text(200, 'a');
+  Run({
+      {"DrawLyrics(0, 0, 3, \"" + text + "\");\n",
+       {kAllocate, Drawn("0 +0", "(0,0)", 3, text)}, {}},
+  });
+}
+
 // The lyric in each colour from tcolor to tc2, spread over `step` ticks.
 TEST_F(LyricsTest, DrawLyricsRainbow) {
   Run({

@@ -115,6 +115,9 @@ TEST_F(TextOutTest, TextLinesMoveTheCursor) {
        {Text(0, 0, 0, 0, std::string(79, 'a')), Text(0, 0, 0, 16, "\\x82\\xA0")}},
       {"TextLocate(79, 0);\n$\x82\xA0\n", {Text(0, 0, 0, 16, "\\x82\\xA0")}},
       {"TextLocate(78, 0);\n$\x82\xA0\n", {Text(0, 0, 624, 0, "\\x82\\xA0")}},
+      // A lead byte that ends the script stands alone; nothing is read
+      // past the text.
+      {"$A\x82", {Text(0, 0, 0, 0, "A\\x82")}},
   });
 }
 
