@@ -69,6 +69,17 @@ TEST_F(LyricsTest, DrawText) {
   });
 }
 
+// Drawn text and lyrics take the mask of MaskPattern; text lines keep the
+// text window's own.
+TEST_F(LyricsTest, MaskPatternGoesToDrawnTextOnly) {
+  Compiled r = Compile("Mask(170);\nDrawText(1, 2, 3, \"a\");\nDrawLyrics(1, 2, 3, \"b\");\n$c\n");
+  ExpectClean(r, "mask");
+  EXPECT_EQ(OfKind(r.records, " DrawString "),
+            (Lines{"0 +0 DrawString scr=0 mask=170 mode=3 color=3 bgcolor=0 p=(1,2) str=\"a\"",
+                   "0 +0 DrawString scr=0 mask=170 mode=3 color=3 bgcolor=0 p=(1,2) str=\"b\"",
+                   "0 +0 DrawString scr=65533 mask=255 mode=3 color=7 bgcolor=0 p=(0,0) str=\"c\""}));
+}
+
 // DrawText marks the drawn cells for repaint whatever the page.
 TEST_F(LyricsTest, DrawTextRepaints) {
   Compiled r = Compile("DrawText(10, 20, 5, \"Hi\");\n");
