@@ -64,7 +64,7 @@ constexpr MaskEffect masktable[] = {
     Rows(true),      // 2: rows from the bottom
     Columns(false),  // 3: columns from the left
     Columns(true),   // 4: columns from the right
-    // 5: rows 0 and 4, then 2 and 6, then 1 and 5, then 3 and 7.
+    // 5: row 0, then row 4, then rows 2 and 6, then 1 and 5, then 3 and 7.
     {5, {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
          0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00,
          0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -120,8 +121,47 @@ TEST_F(EffectsTest, BlocksInRandomOrder) {
             (Lines{"0 (0,0)-(15,9)>(30,40)", "50 (16,0)-(19,9)>(46,40)"}));
 }
 
-// Each mask effect sets every bit of the 8 x 8 pattern exactly once over
-// its steps, spread evenly over dtime; interval plays no part.
+// The patterns of the mask effects, step by step, as the listing shows a
+// MoveMask record's bits.
+std::vector<std::string> MaskPatterns(int ef) {
+  switch (ef) {
+    case 0:
+      return {"00 00 00 18 18 00 00 00", "00 00 18 24 24 18 00 00",
+              "00 3C 66 42 42 66 3C 00", "FF C3 81 81 81 81 C3 FF"};
+    case 5:
+      return {"FF 00 00 00 00 00 00 00", "00 00 00 00 FF 00 00 00",
+              "00 00 FF 00 00 00 FF 00", "00 FF 00 00 00 FF 00 00",
+              "00 00 00 FF 00 00 00 FF"};
+    case 6:
+      return {"88 00 00 00 88 00 00 00", "22 00 AA 00 22 00 AA 00",
+              "00 00 00 55 00 00 00 55", "00 55 00 00 00 55 00 00",
+              "55 00 00 00 55 00 00 00", "00 00 55 00 00 00 55 00",
+              "00 AA 00 00 00 AA 00 00", "00 00 00 AA 00 00 00 AA"};
+    default: {
+      // 1: row i of each cell from the top; 2: from the bottom; 3: column i
+      // from the left (bit 7 first); 4: from the right (bit 0 first).
+      std::vector<std::string> patterns;
+      for (int i = 0; i < 8; ++i) {
+        std::string p;
+        for (int row = 0; row < 8; ++row) {
+          int byte = ef == 1 ? (row == i ? 0xFF : 0)
+                     : ef == 2 ? (row == 7 - i ? 0xFF : 0)
+                     : ef == 3 ? 0x80 >> i
+                               : 0x01 << i;
+          char hex[4];
+          std::snprintf(hex, sizeof hex, "%02X", byte);
+          p += (row ? " " : "") + std::string(hex);
+        }
+        patterns.push_back(p);
+      }
+      return patterns;
+    }
+  }
+}
+
+// Each mask effect writes its patterns in order, one step each, which
+// together set every bit of the 8 x 8 pattern exactly once, the steps
+// spread evenly over dtime; interval plays no part.
 TEST_F(EffectsTest, MaskEffectsCoverThePatternOnce) {
   const int steps[] = {4, 8, 8, 8, 8, 5, 8};
   for (int ef = 0; ef <= 6; ++ef) {
@@ -139,6 +179,7 @@ TEST_F(EffectsTest, MaskEffectsCoverThePatternOnce) {
                 std::string::npos)
           << r;
       std::size_t at = r.find("bits=[") + 6;
+      EXPECT_EQ(r.substr(at, 23), MaskPatterns(ef)[i]) << "effect " << ef << " step " << i;
       for (int row = 0; row < 8; ++row) {
         int byte = static_cast<int>(std::strtol(r.substr(at + 3 * row, 2).c_str(), nullptr, 16));
         EXPECT_EQ(bits[row] & byte, 0) << r << " row " << row;
