@@ -9,10 +9,7 @@
 namespace plmtest {
 namespace {
 
-using Lines = std::vector<std::string>;
 
-const std::string kMissing = "パラメータがありません。";
-const std::string kSurplus = "パラメータが多すぎます。";
 const std::string kAllocate = "0 +0 AllocateScreen scr=65533 size=640x480 transparent=0";
 
 // A DrawString record on page 0 (the active page at the start).

@@ -10,30 +10,8 @@
 namespace plmtest {
 namespace {
 
-using Lines = std::vector<std::string>;
+using PagesTest = HandlerTest;
 
-struct Case {
-  const char* body;
-  Lines records;      // the data records, end record left out
-  Lines diagnostics;  // "LINE:COLUMN: message"
-};
-
-void Check(const Case& c, Compiled r) {
-  ASSERT_FALSE(r.records.empty()) << c.body;
-  r.records.pop_back();  // the end record
-  EXPECT_EQ(r.records, c.records) << c.body;
-  EXPECT_EQ(r.diagnostics, c.diagnostics) << c.body;
-}
-
-class PagesTest : public HandlerTest {
- protected:
-  void Run(const std::vector<Case>& cases) {
-    for (const Case& c : cases) Check(c, Compile(c.body));
-  }
-};
-
-const std::string kMissing = "パラメータがありません。";
-const std::string kSurplus = "パラメータが多すぎます。";
 const std::string kPageRange = "値がオーバーしています 値域 = 0.000000～32767.000000";
 
 TEST_F(PagesTest, AllocatePage) {

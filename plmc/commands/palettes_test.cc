@@ -10,29 +10,8 @@
 namespace plmtest {
 namespace {
 
-using Lines = std::vector<std::string>;
+using PalettesTest = HandlerTest;
 
-struct Case {
-  std::string body;
-  Lines records;      // the data records, end record left out
-  Lines diagnostics;  // "LINE:COLUMN: message"
-};
-
-class PalettesTest : public HandlerTest {
- protected:
-  void Run(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-      Compiled r = Compile(c.body);
-      ASSERT_FALSE(r.records.empty()) << c.body;
-      r.records.pop_back();  // the end record
-      EXPECT_EQ(r.records, c.records) << c.body;
-      EXPECT_EQ(r.diagnostics, c.diagnostics) << c.body;
-    }
-  }
-};
-
-const std::string kMissing = "パラメータがありません。";
-const std::string kSurplus = "パラメータが多すぎます。";
 const std::string kPalRange = "値がオーバーしています 値域 = 0.000000～32767.000000";
 
 // `n` colours 0x000001, 0x000002, ... as arguments.

@@ -15,26 +15,7 @@
 namespace plmtest {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct Case {
-  std::string body;
-  Lines records;      // the data records, end record left out
-  Lines diagnostics;  // "LINE:COLUMN: message"
-};
-
-class PicturesTest : public HandlerTest {
- protected:
-  void Run(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-      Compiled r = Compile(c.body);
-      ASSERT_FALSE(r.records.empty()) << c.body;
-      r.records.pop_back();  // the end record
-      EXPECT_EQ(r.records, c.records) << c.body;
-      EXPECT_EQ(r.diagnostics, c.diagnostics) << c.body;
-    }
-  }
-};
+using PicturesTest = HandlerTest;
 
 const std::string kUnsupported = "対応していないフォーマットです。";
 

@@ -10,10 +10,7 @@
 namespace plmtest {
 namespace {
 
-using Lines = std::vector<std::string>;
 
-const std::string kMissing = "パラメータがありません。";
-const std::string kSurplus = "パラメータが多すぎます。";
 const std::string kAllocate = "0 +0 AllocateScreen scr=65533 size=640x480 transparent=0";
 
 std::string Range(int lo, int hi) {

@@ -109,6 +109,16 @@ Compiled HandlerTest::Compile(std::string_view body, bool debug) {
   return result;
 }
 
+void HandlerTest::Run(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    Compiled r = Compile(c.body);
+    ASSERT_FALSE(r.records.empty()) << c.body;
+    r.records.pop_back();  // the end record
+    EXPECT_EQ(r.records, c.records) << c.body;
+    EXPECT_EQ(r.diagnostics, c.diagnostics) << c.body;
+  }
+}
+
 void ExpectClean(const Compiled& c, std::string_view body) {
   EXPECT_EQ(c.errors, 0) << body;
   EXPECT_TRUE(c.diagnostics.empty()) << body << "\n" << c.diagnostics.front();

@@ -13,6 +13,12 @@
 
 namespace plmtest {
 
+using Lines = std::vector<std::string>;
+
+// The messages of the argument helpers that the handler tables meet most.
+inline const std::string kMissing = "パラメータがありません。";
+inline const std::string kSurplus = "パラメータが多すぎます。";
+
 struct Compiled {
   int errors = 0;  // the count Execute returned
   // Each diagnostic as "LINE:COLUMN: message" (column in bytes from 0;
@@ -27,6 +33,14 @@ struct Compiled {
   std::vector<std::string> records;
 };
 
+// One row of a handler's table: a script body, the data records it writes
+// (the end record left out) and its diagnostics ("LINE:COLUMN: message").
+struct Case {
+  std::string body;
+  Lines records;
+  Lines diagnostics;
+};
+
 class HandlerTest : public testing::Test {
  protected:
   HandlerTest();
@@ -35,6 +49,9 @@ class HandlerTest : public testing::Test {
   // Compiles "PelmorWRD(2);\n" followed by `body` as a.epl (without a
   // song) into a.plm, in the test's folder.
   Compiled Compile(std::string_view body, bool debug = false);
+
+  // Compiles each case and expects its records and diagnostics.
+  void Run(const std::vector<Case>& cases);
 
   // The test's folder; pictures may be put there for the scripts.
   const std::filesystem::path& dir() const { return dir_; }
