@@ -1,0 +1,114 @@
+#include "tools/plmview/glyphs.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+namespace plm::view {
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsTrail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// A CP932 to UTF-32 converter, closed when it goes.
+class Converter {
+ public:
+  Converter() : cd_(iconv_open("UTF-32LE", "CP932")) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // The code point of one whole character, or nothing.
+  std::optional<char32_t> Convert(std::span<const uint8_t> bytes) {
+    if (!ok()) return std::nullopt;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char in[2] = {};
+    for (size_t i = 0; i < bytes.size(); ++i) in[i] = static_cast<char>(bytes[i]);
+    unsigned char out[8] = {};
+    char* inp = in;
+    char* outp = reinterpret_cast<char*>(out);
+    size_t inleft = bytes.size(), outleft = sizeof out;
+    if (iconv(cd_, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0 ||
+        sizeof out - outleft != 4)
+      return std::nullopt;
+    return char32_t(out[0] | out[1] << 8 | out[2] << 16 | uint32_t(out[3]) << 24);
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+bool Font::Load(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  text_ = all.str();
+  index_.clear();
+  size_t pos = 0;
+  while (pos < text_.size()) {
+    size_t end = text_.find('\n', pos);
+    if (end == std::string::npos) end = text_.size();
+    size_t colon = text_.find(':', pos);
+    if (colon < end && colon > pos && colon - pos <= 8) {
+      char32_t code = 0;
+      bool valid = true;
+      for (size_t i = pos; i < colon; ++i) {
+        int d = HexDigit(text_[i]);
+        valid = valid && d >= 0;
+        code = code << 4 | char32_t(d < 0 ? 0 : d);
+      }
+      size_t digits = end - colon - 1;
+      if (digits > 0 && text_[end - 1] == '\r') --digits;
+      if (valid && (digits == 32 || digits == 64)) index_.emplace(code, Entry{colon + 1, digits == 32 ? 8 : 16});
+    }
+    pos = end + 1;
+  }
+  return loaded();
+}
+
+std::optional<Glyph> Font::Find(char32_t code) const {
+  auto it = index_.find(code);
+  if (it == index_.end()) return std::nullopt;
+  const char* d = text_.data() + it->second.offset;
+  Glyph g;
+  g.width = it->second.width;
+  const int perrow = g.width / 4;
+  for (int y = 0; y < 16; ++y) {
+    uint32_t bits = 0;
+    for (int k = 0; k < perrow; ++k) {
+      int v = HexDigit(d[y * perrow + k]);
+      if (v < 0) return std::nullopt;
+      bits = bits << 4 | uint32_t(v);
+    }
+    g.rows[size_t(y)] = static_cast<uint16_t>(g.width == 8 ? bits << 8 : bits);
+  }
+  return g;
+}
+
+std::vector<TextChar> SplitShiftJis(std::span<const uint8_t> text) {
+  Converter convert;
+  std::vector<TextChar> chars;
+  for (size_t i = 0; i < text.size();) {
+    int n = (IsLead(text[i]) && i + 1 < text.size() && IsTrail(text[i + 1])) ? 2 : 1;
+    chars.push_back({i, n, convert.Convert(text.subspan(i, size_t(n)))});
+    i += size_t(n);
+  }
+  return chars;
+}
+
+}  // namespace plm::view

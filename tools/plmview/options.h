@@ -1,0 +1,62 @@
+// The command line of plmview.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plm::view {
+
+inline constexpr const char kUsage[] =
+    "usage: plmview [OPTION]... FILE.plm\n"
+    "Draws what a player shows for a PLM file.\n"
+    "\n"
+    "Moments (song ticks; with --midi counted from the show's first start record):\n"
+    "  --at TICK          the display at TICK (repeatable)\n"
+    "  --every N          the display every N ticks from 0 to the end\n"
+    "  -o, --output PATH  frames at the moments go to PATH: a folder (existing, or\n"
+    "                     ending in /) or a name prefix; default FILE without .plm\n"
+    "                     and a '-'; each frame is PREFIX + tick (6 digits) + .png\n"
+    "Contact sheet:\n"
+    "  --sheet FILE.png   one thumbnail per display change (or per moment, when\n"
+    "                     --at or --every is given), labelled with its tick and,\n"
+    "                     with --midi, measure:beat\n"
+    "  --columns N        thumbnails a row (default 5)\n"
+    "  --thumb-scale F    size of a thumbnail (default 0.25)\n"
+    "Animation:\n"
+    "  --gif FILE.gif     the whole show in real time (the song's tempo map with\n"
+    "                     --midi, else 120 beats a minute)\n"
+    "  --fps N            frames a second (default 10)\n"
+    "  --scale F          size of frames and GIF pictures (default 1)\n"
+    "Input:\n"
+    "  --midi SONG.mid    the song the show plays with\n"
+    "  --font FILE.hex    GNU Unifont glyphs (default: Debian's unifont package)\n"
+    "  --help, --version\n"
+    "\n"
+    "Without --sheet, --gif or a moment, plmview writes the contact sheet\n"
+    "FILE-sheet.png beside FILE. Pictures of load records are PNG files looked\n"
+    "up relative to FILE's folder, then the working directory.\n";
+
+struct Options {
+  std::string file;
+  std::vector<int64_t> at;
+  int64_t every = 0;
+  std::optional<std::string> output;
+  std::optional<std::string> sheet;
+  int columns = 5;
+  double thumb_scale = 0.25;
+  std::optional<std::string> gif;
+  double fps = 10;
+  double scale = 1;
+  std::optional<std::string> midi;
+  std::optional<std::string> font;
+  bool help = false;
+  bool version = false;
+};
+
+// Reads the arguments after the program name. On a bad command line
+// returns false with a one-line message in `error`.
+bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error);
+
+}  // namespace plm::view

@@ -1,0 +1,45 @@
+#include "tools/plmview/pictures.h"
+
+#include <system_error>
+
+#include "converters/png_reader.h"
+
+namespace plm::view {
+
+converters::PngPicture Pictures::Placeholder() {
+  converters::PngPicture p;
+  p.width = 64;
+  p.height = 64;
+  p.palette = {{0, 0, 0}, {255, 0, 255}};
+  p.pixels.resize(64 * 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) p.pixels[size_t(y * 64 + x)] = ((x / 8 + y / 8) % 2) ? 1 : 0;
+  return p;
+}
+
+const converters::PngPicture& Pictures::Get(const std::string& name) {
+  auto it = cache_.find(name);
+  if (it != cache_.end()) return it->second;
+  std::filesystem::path path(name);
+  std::vector<std::filesystem::path> candidates;
+  if (path.is_absolute()) {
+    candidates.push_back(path);
+  } else {
+    for (const std::filesystem::path& folder : folders_) candidates.push_back(folder / path);
+  }
+  std::string problem = "not found";
+  for (const std::filesystem::path& candidate : candidates) {
+    std::error_code ec;
+    if (!std::filesystem::exists(candidate, ec)) continue;
+    try {
+      return cache_.emplace(name, converters::ReadPng(candidate.string())).first->second;
+    } catch (const converters::ConvertError& e) {
+      problem = e.what();
+      break;
+    }
+  }
+  log_.Warn("picture '" + name + "': " + problem + "; a placeholder is drawn");
+  return cache_.emplace(name, Placeholder()).first->second;
+}
+
+}  // namespace plm::view

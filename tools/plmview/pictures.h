@@ -1,0 +1,40 @@
+// The pictures that load records name: PNG files looked up relative to the
+// PLM file's folder, then the working directory, read once and kept. A
+// picture that is missing or cannot be read gives one warning naming it
+// and stands in as a placeholder: a 64 x 64 checker pattern of 8-pixel
+// squares in indices 0 (black) and 1 (magenta).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "converters/png_picture.h"
+
+namespace plm::view {
+
+// Where the player's remarks go: one line each, printed as warnings.
+class Log {
+ public:
+  virtual ~Log() = default;
+  virtual void Warn(const std::string& message) = 0;
+};
+
+class Pictures {
+ public:
+  // `folders` are searched in order for names that are not absolute.
+  Pictures(std::vector<std::filesystem::path> folders, Log& log)
+      : folders_(std::move(folders)), log_(log) {}
+
+  const converters::PngPicture& Get(const std::string& name);
+
+  static converters::PngPicture Placeholder();
+
+ private:
+  std::vector<std::filesystem::path> folders_;
+  Log& log_;
+  std::map<std::string, converters::PngPicture> cache_;
+};
+
+}  // namespace plm::view

@@ -1,0 +1,65 @@
+#include "tools/plmview/playback.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace plm::view {
+namespace {
+
+class Keep : public file::Reporter {
+ public:
+  explicit Keep(std::string& error) : error_(error) {}
+  void Damage(const std::string& message) override { error_ = message; }
+
+ private:
+  std::string& error_;
+};
+
+}  // namespace
+
+bool LoadShow(std::span<const uint8_t> bytes, bool with_song, Show& show, std::string& error) {
+  Keep keep(error);
+  file::Reader reader(bytes, keep);
+  if (!reader.Prologue()) return false;
+  file::Record r;
+  bool started = false;
+  while (reader.Next(r)) {
+    if (r.block == file::Block::Header) {
+      if (const auto* tb = std::get_if<file::TimeBase>(&r.fields)) show.timebase = tb->tb;
+      continue;
+    }
+    if (with_song && !started && (show.records.empty() || std::holds_alternative<file::Start>(r.fields))) {
+      show.origin = int64_t(r.tick);
+      started = std::holds_alternative<file::Start>(r.fields);
+    }
+    show.records.push_back(r);
+  }
+  if (reader.damaged()) return false;
+  show.last = int64_t(show.records.back().tick) - show.origin;
+  return true;
+}
+
+void Play(const Show& show, Player& player, std::span<Observer* const> observers,
+          ProgressSink* progress) {
+  size_t i = 0;
+  while (i < show.records.size()) {
+    const uint64_t tick = show.records[i].tick;
+    const int64_t song = int64_t(tick) - show.origin;
+    for (Observer* o : observers) o->Before(player, song);
+    for (; i < show.records.size() && show.records[i].tick == tick; ++i)
+      player.Apply(show.records[i]);
+    for (Observer* o : observers) o->After(player, song);
+    if (progress) progress->Update(song);
+  }
+  for (Observer* o : observers) o->Finish(player);
+}
+
+std::vector<int64_t> Moments(std::vector<int64_t> at, int64_t every, int64_t last) {
+  if (every > 0)
+    for (int64_t t = 0; t <= last; t += every) at.push_back(t);
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  return at;
+}
+
+}  // namespace plm::view

@@ -1,0 +1,180 @@
+// plmview: plays a PLM file the way the player would and draws what the
+// player shows: PNG frames, a contact sheet, an animated GIF (usage in
+// options.h). Bad input gives one line on stderr and exit status 1.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <variant>
+
+#include "converters/png_picture.h"
+#include "tools/plmfile/reader.h"
+#include "tools/plmview/options.h"
+#include "tools/plmview/outputs.h"
+
+namespace {
+
+using namespace plm::view;
+namespace fs = std::filesystem;
+
+constexpr const char kBanner[] = "plmview (PLM show tool chain) 1.0\n";
+
+// A bar on standard error for renders that take more than a moment; none
+// when standard error is not a terminal.
+class ProgressBar : public ProgressSink {
+ public:
+  explicit ProgressBar(int64_t last) : last_(last), on_(isatty(STDERR_FILENO) == 1) {}
+  ~ProgressBar() override { Clear(); }
+  void Update(int64_t tick) override {
+    if (!on_) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::milliseconds(300) || now - drawn_ < std::chrono::milliseconds(100))
+      return;
+    drawn_ = now;
+    const int percent = last_ > 0 ? int(std::clamp<int64_t>(tick * 100 / last_, 0, 100)) : 100;
+    std::cerr << "\r[" << std::string(size_t(percent / 5), '#')
+              << std::string(size_t(20 - percent / 5), '.') << "] " << percent << "% " << std::flush;
+    shown_ = true;
+  }
+  void Clear() {
+    if (shown_) std::cerr << "\r" << std::string(28, ' ') << "\r" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  int64_t last_;
+  bool on_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point drawn_{};
+};
+
+class StderrLog : public Log {
+ public:
+  void Warn(const std::string& message) override {
+    if (bar) bar->Clear();
+    std::cerr << "plmview: warning: " << message << '\n';
+  }
+  ProgressBar* bar = nullptr;
+};
+
+bool HasText(const Show& show) {
+  for (const plm::file::Record& r : show.records)
+    if (std::holds_alternative<plm::file::DrawString>(r.fields)) return true;
+  return false;
+}
+
+// The font named, or the first of Debian's that loads; null with a
+// warning from the player when there is none.
+std::unique_ptr<Font> LoadFont(const Options& o, Log& log) {
+  auto font = std::make_unique<Font>();
+  if (o.font) {
+    if (font->Load(*o.font)) return font;
+    log.Warn("cannot read the font '" + *o.font + "'");
+    return nullptr;
+  }
+  for (const char* name : kUnifontFiles)
+    if (font->Load(name)) return font;
+  return nullptr;
+}
+
+std::string FramePrefix(const Options& o) {
+  const fs::path file(o.file);
+  const std::string stem = file.stem().string() + "-";
+  if (!o.output) return (file.parent_path() / stem).string();
+  std::error_code ec;
+  if (o.output->back() == '/' || fs::is_directory(*o.output, ec)) {
+    fs::create_directories(*o.output, ec);
+    return (fs::path(*o.output) / stem).string();
+  }
+  return *o.output;
+}
+
+int Fail(const std::string& what, const std::string& message) {
+  std::cerr << "plmview: " << what << (what.empty() ? "" : ": ") << message << '\n';
+  return 1;
+}
+
+int Run(const Options& o) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  Show show;
+  if (!plm::file::ReadFileBytes(o.file.c_str(), bytes, error) ||
+      !LoadShow(bytes, o.midi.has_value(), show, error))
+    return Fail(o.file, error);
+  SongClock clock(show.timebase);
+  if (o.midi) {
+    std::vector<uint8_t> song;
+    std::ifstream in(*o.midi, std::ios::binary);
+    if (!in) return Fail(*o.midi, "cannot open the song");
+    song.assign(std::istreambuf_iterator<char>(in), {});
+    if (!clock.ReadSong(song)) return Fail(*o.midi, "not a MIDI file");
+  }
+  StderrLog log;
+  std::unique_ptr<Font> font = HasText(show) ? LoadFont(o, log) : nullptr;
+  Pictures pictures({fs::path(o.file).parent_path(), fs::path()}, log);
+  Player player(pictures, font.get(), log);
+
+  const std::vector<int64_t> moments = Moments(o.at, o.every, show.last);
+  const bool sheet_wanted = o.sheet || (moments.empty() && !o.gif);
+  const std::string sheet_name =
+      o.sheet ? *o.sheet : (fs::path(o.file).parent_path() / (fs::path(o.file).stem().string() + "-sheet.png")).string();
+  std::vector<Observer*> observers;
+  std::unique_ptr<FramesOutput> frames;
+  std::unique_ptr<SheetOutput> sheet;
+  std::unique_ptr<GifOutput> gif;
+  if (!moments.empty() && !o.sheet) {
+    frames = std::make_unique<FramesOutput>(moments, FramePrefix(o), o.scale);
+    observers.push_back(frames.get());
+  }
+  if (sheet_wanted) {
+    sheet = std::make_unique<SheetOutput>(clock, SheetStyle{o.columns, o.thumb_scale},
+                                          o.sheet ? moments : std::vector<int64_t>{});
+    observers.push_back(sheet.get());
+  }
+  if (o.gif) {
+    gif = std::make_unique<GifOutput>(*o.gif, clock, -show.origin, o.fps, o.scale);
+    observers.push_back(gif.get());
+  }
+  ProgressBar bar(show.last);
+  log.bar = &bar;
+  Play(show, player, observers, &bar);
+  if (sheet) sheet->Write(sheet_name);
+  bar.Clear();
+  if (frames)
+    for (const std::string& name : frames->written()) std::cout << "wrote " << name << '\n';
+  if (sheet) std::cout << "wrote " << sheet_name << " (" << sheet->count() << " pictures)\n";
+  if (gif) std::cout << "wrote " << *o.gif << " (" << gif->frames() << " frames)\n";
+  if (player.skipped() > 0)
+    std::cerr << "plmview: " << player.skipped()
+              << " records skipped: they name a screen or palette not allocated\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
+    std::cerr << "plmview: " << error << "\n" << "Try 'plmview --help'.\n";
+    return 1;
+  }
+  if (o.help || o.version) {
+    std::cout << kBanner << (o.help ? kUsage : "");
+    return std::cout.flush() ? 0 : 1;
+  }
+  try {
+    return Run(o);
+  } catch (const converters::ConvertError& e) {
+    return Fail("", e.what());
+  } catch (const std::bad_alloc&) {
+    return Fail(o.file, "not enough memory");
+  }
+}
