@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
+#include <algorithm>
 
 namespace plm::view {
 namespace {
@@ -28,6 +31,12 @@ bool Number(const std::string& text, double low, double high, double& value) {
 
 constexpr int64_t kMaxTick = int64_t{1} << 40;
 
+// The options that take a value, the next argument.
+constexpr std::string_view kValueOptions[] = {
+    "--at",  "--every", "-o",    "--output", "--sheet", "--columns", "--thumb-scale",
+    "--gif", "--fps",   "--scale", "--midi", "--font",
+};
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -48,6 +57,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       }
       o.file = a;
       continue;
+    }
+    if (std::find(std::begin(kValueOptions), std::end(kValueOptions), a) ==
+        std::end(kValueOptions)) {
+      error = "unknown option " + a;
+      return false;
     }
     if (i + 1 >= args.size()) {
       error = "option " + a + " needs a value";
@@ -80,9 +94,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.midi = v;
     } else if (a == "--font") {
       o.font = v;
-    } else {
-      error = "unknown option " + a;
-      return false;
     }
     if (!ok) {
       error = "bad value for " + a + ": '" + v + "'";

@@ -1,0 +1,177 @@
+// Runs the built plmview: the example show's frames against the expected
+// pictures (by their pixels), the outputs it writes, its messages and exit
+// status.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "converters/png_reader.h"
+#include "plmc/writer/pwrdout.h"
+#include "tests/cli_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = fs::path(SOURCE_DIR) / "examples" / "demo";
+// The ticks of the example show compared against the expected pictures.
+const int kDemoTicks[] = {0, 9, 48, 96};
+
+plmtest::RunResult Plmview(const fs::path& cwd, const std::vector<std::string>& args) {
+  return plmtest::RunProgram(PLMVIEW_PATH, args, cwd);
+}
+
+// The picture's pixels as RGB, whatever its colour type.
+std::vector<uint8_t> Pixels(const fs::path& png, uint32_t& width, uint32_t& height) {
+  converters::PngPicture pic = converters::ReadPng(png.string());
+  width = pic.width;
+  height = pic.height;
+  if (!pic.indexed) return pic.pixels;
+  std::vector<uint8_t> rgb;
+  for (uint8_t i : pic.pixels) {
+    converters::Rgb c = i < pic.palette.size() ? pic.palette[i] : converters::Rgb{0, 0, 0};
+    rgb.insert(rgb.end(), c.begin(), c.end());
+  }
+  return rgb;
+}
+
+// The example show compiled by the built plmc in `dir`.
+void CompileDemo(const plmtest::TempDir& dir) {
+  for (const char* name : {"demo.epl", "demo.mid", "demo.bmp"})
+    fs::copy_file(kDemo / name, dir / name);
+  plmtest::RunResult run = plmtest::RunProgram(PLMC_PATH, {"demo"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+}
+
+// Set PLMVIEW_EXPECTED_UPDATE=1 to record the expected pictures anew
+// (examples/demo/expected/), then look at them before committing.
+TEST(PlmviewCliTest, ExampleShowFramesMatchTheExpectedPictures) {
+  plmtest::TempDir dir;
+  CompileDemo(dir);
+  std::vector<std::string> args = {"demo.plm", "--midi", "demo.mid", "-o", "frames/"};
+  for (int tick : kDemoTicks) {
+    args.push_back("--at");
+    args.push_back(std::to_string(tick));
+  }
+  plmtest::RunResult run = Plmview(dir.path(), args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const bool update = std::getenv("PLMVIEW_EXPECTED_UPDATE") != nullptr;
+  for (int tick : kDemoTicks) {
+    char leaf[32];
+    std::snprintf(leaf, sizeof leaf, "demo-%06d.png", tick);
+    const fs::path got = dir / "frames" / leaf;
+    const fs::path expected = kDemo / "expected" / leaf;
+    if (update) {
+      fs::create_directories(expected.parent_path());
+      fs::copy_file(got, expected, fs::copy_options::overwrite_existing);
+      continue;
+    }
+    uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    std::vector<uint8_t> a = Pixels(got, w1, h1);
+    std::vector<uint8_t> b = Pixels(expected, w2, h2);
+    EXPECT_EQ(w1, w2) << leaf;
+    EXPECT_EQ(h1, h2) << leaf;
+    EXPECT_TRUE(a == b) << leaf << " differs from the expected picture";
+  }
+}
+
+TEST(PlmviewCliTest, SheetAndGifOfTheExampleShow) {
+  plmtest::TempDir dir;
+  CompileDemo(dir);
+  plmtest::RunResult run =
+      Plmview(dir.path(), {"demo.plm", "--midi", "demo.mid", "--sheet", "sheet.png", "--gif",
+                           "show.gif", "--fps", "20", "--scale", "0.5"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Standard error is no terminal here: no progress bar.
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("wrote sheet.png ("), std::string::npos) << run.out;
+  uint32_t w = 0, h = 0;
+  Pixels(dir / "sheet.png", w, h);
+  EXPECT_GT(w, 160u);
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName((dir / "show.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  EXPECT_EQ(gif->SWidth, 320);
+  EXPECT_EQ(gif->SHeight, 240);
+  EXPECT_GT(gif->ImageCount, 2);
+  // The frames last as long as the show (1343 ticks at 120 beats a minute,
+  // 13.99 s) and the last one's second.
+  int total = 0;
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    GraphicsControlBlock gcb;
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &gcb), GIF_OK);
+    total += gcb.DelayTime;
+  }
+  EXPECT_NEAR(total, 1399 + 100, 2);
+  DGifCloseFile(gif, &error);
+}
+
+TEST(PlmviewCliTest, DefaultIsTheContactSheetBesideTheFile) {
+  plmtest::TempDir dir;
+  CompileDemo(dir);
+  plmtest::RunResult run = Plmview(dir.path(), {"demo.plm"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(dir.Exists("demo-sheet.png"));
+}
+
+TEST(PlmviewCliTest, MissingPictureWarnsOnceAndSkippedRecordsAreCounted) {
+  plmtest::TempDir dir;
+  {
+    plm::PBinaryOut w((dir / "show.plm").c_str());
+    w.End();
+    w.AllocateScreen(plm::PBinaryOut::VScreenDescription(-1, {8, 8}, 0));
+    w.AllocateScreenWithLoad(1, 1, "nowhere.png");
+    w.AllocateScreenWithLoad(2, 1, "nowhere.png");
+    w.Move(7, -1, 255, {0, 0, 7, 7}, {0, 0});
+    w.StoreVRAM(-1, {0, 0}, {0, 0}, {8, 8});
+    ASSERT_TRUE(w.Close());
+  }
+  plmtest::RunResult run = Plmview(dir.path(), {"show.plm", "--at", "0"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "plmview: warning: picture 'nowhere.png': not found; a placeholder is drawn\n"
+            "plmview: 1 records skipped: they name a screen or palette not allocated\n");
+  EXPECT_EQ(run.out, "wrote show-000000.png\n");
+  EXPECT_TRUE(dir.Exists("show-000000.png"));
+}
+
+TEST(PlmviewCliTest, BadInputGivesOneLineAndExitOne) {
+  plmtest::TempDir dir;
+  dir.Write("bad.plm", std::string("Pelmor WRD\0\0\1\0\0\0\x01\x00\x00\x05\x52\x00", 22));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"bad.plm"}, "plmview: bad.plm: truncated record at offset 18\n"},
+      {{"none.plm"}, "plmview: none.plm: cannot open: No such file or directory\n"},
+      {{"/dev/zero"}, "plmview: /dev/zero: not a PLM file (wrong magic)\n"},
+      {{}, "plmview: no PLM file given\nTry 'plmview --help'.\n"},
+      {{"a.plm", "--every", "0"}, "plmview: bad value for --every: '0'\nTry 'plmview --help'.\n"},
+      {{"a.plm", "--at"}, "plmview: option --at needs a value\nTry 'plmview --help'.\n"},
+      {{"a.plm", "--fast"}, "plmview: unknown option --fast\nTry 'plmview --help'.\n"},
+  };
+  for (const Case& c : cases) {
+    plmtest::RunResult run = Plmview(dir.path(), c.args);
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(PlmviewCliTest, HelpAndVersion) {
+  plmtest::TempDir dir;
+  plmtest::RunResult help = Plmview(dir.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: plmview [OPTION]... FILE.plm"), std::string::npos);
+  plmtest::RunResult version = Plmview(dir.path(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("plmview ", 0), 0u);
+}
+
+}  // namespace
