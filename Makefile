@@ -1,7 +1,7 @@
 # Wraps the CMake build. Quick start: `make run`, `make test`.
 
 PACKAGES := cmake g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev \
-            groff-base dpkg-dev file clang libclang-rt-14-dev
+            groff-base dpkg-dev file clang libclang-rt-14-dev unifont
 BUILD    := build
 ASAN     := build-asan
 FUZZ     := build-fuzz
@@ -46,7 +46,8 @@ build-fuzz: deps
 fuzz: build-fuzz
 	@sh fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
 
-# Builds the tool chain, compiles the bundled example show and lists it.
+# Builds the tool chain, compiles the bundled example show, lists it and
+# draws its contact sheet with plmview.
 run: build
 	@sh examples/run.sh $(BUILD)
 

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Compiles the example show examples/demo/demo.epl with the built plmc and
-# lists the PLM file; called by `make run` with the build folder.
+# Compiles the example show examples/demo/demo.epl with the built plmc,
+# lists the PLM file and draws its contact sheet with plmview; called by
+# `make run` with the build folder.
 #
 # The show is compiled in BUILD/demo, where its picture is converted. The
 # debug switch /D makes every statement leave a Debug record naming its line
@@ -15,3 +16,7 @@ cd "$build/demo"
 echo
 echo
 "$build/bin/plmdump" demo.plm
+echo
+# The contact sheet: what the player shows, one picture per change.
+"$build/bin/plmview" demo.plm --midi demo.mid --sheet demo-sheet.png >/dev/null
+echo "Contact sheet of the example show: $build/demo/demo-sheet.png"
