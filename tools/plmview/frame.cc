@@ -27,33 +27,29 @@ Frame TakeFrame(const Player& player, double scale) {
   return f;
 }
 
-RgbImage ToRgb(const Frame& frame) {
-  RgbImage image{frame.width, frame.height, {}};
-  image.rgb.reserve(frame.indices.size() * 3);
-  for (uint8_t i : frame.indices) {
-    const Rgb& c = frame.colors[i];
-    image.rgb.insert(image.rgb.end(), c.begin(), c.end());
-  }
-  return image;
-}
-
-RgbImage Shrink(const RgbImage& image, int width, int height) {
+RgbImage Shrink(const Frame& frame, int width, int height) {
   RgbImage out{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
+  std::vector<int> xs(size_t(width) + 1);
+  for (int x = 0; x <= width; ++x) xs[size_t(x)] = x * frame.width / width;
+  uint8_t* to = out.rgb.data();
   for (int y = 0; y < height; ++y) {
-    const int y0 = y * image.height / height;
-    const int y1 = std::max(y0 + 1, (y + 1) * image.height / height);
+    const int y0 = y * frame.height / height;
+    const int y1 = std::max(y0 + 1, (y + 1) * frame.height / height);
     for (int x = 0; x < width; ++x) {
-      const int x0 = x * image.width / width;
-      const int x1 = std::max(x0 + 1, (x + 1) * image.width / width);
+      const int x0 = xs[size_t(x)];
+      const int x1 = std::max(x0 + 1, xs[size_t(x) + 1]);
       unsigned sum[3] = {0, 0, 0};
-      for (int sy = y0; sy < y1; ++sy)
-        for (int sx = x0; sx < x1; ++sx)
-          for (int k = 0; k < 3; ++k)
-            sum[k] += image.rgb[(size_t(sy) * size_t(image.width) + size_t(sx)) * 3 + size_t(k)];
+      for (int sy = y0; sy < y1; ++sy) {
+        const uint8_t* row = &frame.indices[size_t(sy) * size_t(frame.width)];
+        for (int sx = x0; sx < x1; ++sx) {
+          const Rgb& c = frame.colors[row[sx]];
+          sum[0] += c[0];
+          sum[1] += c[1];
+          sum[2] += c[2];
+        }
+      }
       const unsigned n = unsigned((y1 - y0) * (x1 - x0));
-      for (int k = 0; k < 3; ++k)
-        out.rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(k)] =
-            static_cast<uint8_t>((sum[k] + n / 2) / n);
+      for (unsigned k : sum) *to++ = static_cast<uint8_t>((k + n / 2) / n);
     }
   }
   return out;

@@ -1,5 +1,5 @@
 // A picture of what the viewer sees: the presented indices and the shown
-// colours, at a scale; and the same as RGB.
+// colours, at a scale; thumbnails of it in RGB.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,9 @@ struct RgbImage {
 // The view of `player`, scaled by `scale` (nearest pixel; at least 1 x 1).
 Frame TakeFrame(const Player& player, double scale);
 
-RgbImage ToRgb(const Frame& frame);
-
-// `image` made `width` x `height`, each pixel the mean of the area it covers.
-RgbImage Shrink(const RgbImage& image, int width, int height);
+// `frame` in RGB made `width` x `height`, each pixel the mean colour of the
+// area it covers.
+RgbImage Shrink(const Frame& frame, int width, int height);
 
 // Writes `frame` as an indexed PNG (its indices exactly, the shown colours
 // as its colour table). Throws converters::ConvertError.

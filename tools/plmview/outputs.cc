@@ -97,7 +97,7 @@ void SheetOutput::Finish(const Player& p) {
 void SheetOutput::Add(const Frame& frame, int64_t tick) {
   const int w = std::max(1, int(std::lround(frame.width * style_.scale)));
   const int h = std::max(1, int(std::lround(frame.height * style_.scale)));
-  thumbs_.push_back({Shrink(ToRgb(frame), w, h), clock_.Label(tick)});
+  thumbs_.push_back({Shrink(frame, w, h), clock_.Label(tick)});
 }
 
 void SheetOutput::Write(const std::string& name) const {
@@ -110,8 +110,8 @@ void SheetOutput::Write(const std::string& name) const {
   const int rows = std::max<int>(1, (int(thumbs_.size()) + columns - 1) / columns);
   RgbImage sheet{columns * (tw + kMargin) + kMargin, rows * (th + kLabelHeight + kMargin) + kMargin,
                  {}};
-  for (size_t i = 0; i < size_t(sheet.width) * size_t(sheet.height); ++i)
-    sheet.rgb.insert(sheet.rgb.end(), kBackground.begin(), kBackground.end());
+  sheet.rgb.resize(size_t(sheet.width) * size_t(sheet.height) * 3);
+  for (size_t i = 0; i < sheet.rgb.size(); ++i) sheet.rgb[i] = kBackground[i % 3];
   for (size_t i = 0; i < thumbs_.size(); ++i) {
     const Thumb& t = thumbs_[i];
     const int x = kMargin + int(i % size_t(columns)) * (tw + kMargin);

@@ -90,6 +90,7 @@ class GifOutput : public Observer {
   void Before(const Player& p, int64_t tick) override;
   void Finish(const Player& p) override;
   size_t frames() const { return frames_; }
+  const std::string* name() const { return &name_; }
 
  private:
   void Until(const Player& p, double seconds);

@@ -17,9 +17,10 @@ class Keep : public file::Reporter {
 
 }  // namespace
 
-bool LoadShow(std::span<const uint8_t> bytes, bool with_song, Show& show, std::string& error) {
+bool LoadShow(std::vector<uint8_t> bytes, bool with_song, Show& show, std::string& error) {
+  show.bytes = std::move(bytes);
   Keep keep(error);
-  file::Reader reader(bytes, keep);
+  file::Reader reader(show.bytes, keep);
   if (!reader.Prologue()) return false;
   file::Record r;
   bool started = false;

@@ -15,6 +15,7 @@
 namespace plm::view {
 
 struct Show {
+  std::vector<uint8_t> bytes;         // of the file: texts of the records point into them
   std::vector<file::Record> records;  // the data block, end record included
   unsigned timebase = 48;             // of the header's TimeBase record
   // The file tick of the song's time 0: the first start record's (the
@@ -22,11 +23,18 @@ struct Show {
   // song, else 0.
   int64_t origin = 0;
   int64_t last = 0;  // the greatest song tick
+
+  // A copy would leave its records pointing into the original's bytes.
+  Show() = default;
+  Show(const Show&) = delete;
+  Show& operator=(const Show&) = delete;
+  Show(Show&&) = default;
+  Show& operator=(Show&&) = default;
 };
 
-// Reads the records of a PLM file. False with a one-line message in
-// `error` on damage, which the reader reports.
-bool LoadShow(std::span<const uint8_t> bytes, bool with_song, Show& show, std::string& error);
+// Reads the records of a PLM file, whose bytes the show keeps. False with
+// a one-line message in `error` on damage, which the reader reports.
+bool LoadShow(std::vector<uint8_t> bytes, bool with_song, Show& show, std::string& error);
 
 class Observer {
  public:

@@ -101,56 +101,77 @@ int Fail(const std::string& what, const std::string& message) {
   return 1;
 }
 
-int Run(const Options& o) {
+bool Refuse(const std::string& what, const std::string& message) {
+  Fail(what, message);
+  return false;
+}
+
+// Reads the PLM file and the song; false with the message printed.
+bool ReadInput(const Options& o, Show& show, SongClock& clock) {
   std::vector<uint8_t> bytes;
   std::string error;
-  Show show;
   if (!plm::file::ReadFileBytes(o.file.c_str(), bytes, error) ||
-      !LoadShow(bytes, o.midi.has_value(), show, error))
-    return Fail(o.file, error);
-  SongClock clock(show.timebase);
-  if (o.midi) {
-    std::vector<uint8_t> song;
-    std::ifstream in(*o.midi, std::ios::binary);
-    if (!in) return Fail(*o.midi, "cannot open the song");
-    song.assign(std::istreambuf_iterator<char>(in), {});
-    if (!clock.ReadSong(song)) return Fail(*o.midi, "not a MIDI file");
+      !LoadShow(std::move(bytes), o.midi.has_value(), show, error))
+    return Refuse(o.file, error);
+  clock = SongClock(show.timebase);
+  if (!o.midi) return true;
+  std::ifstream in(*o.midi, std::ios::binary);
+  if (!in) return Refuse(*o.midi, "cannot open the song");
+  const std::vector<uint8_t> song(std::istreambuf_iterator<char>(in), {});
+  if (!clock.ReadSong(song)) return Refuse(*o.midi, "not a MIDI file");
+  return true;
+}
+
+// The outputs the options ask for.
+struct Outputs {
+  std::unique_ptr<FramesOutput> frames;
+  std::unique_ptr<SheetOutput> sheet;
+  std::string sheet_name;
+  std::unique_ptr<GifOutput> gif;
+
+  Outputs(const Options& o, const Show& show, const SongClock& clock) {
+    const std::vector<int64_t> moments = Moments(o.at, o.every, show.last);
+    if (!moments.empty() && !o.sheet)
+      frames = std::make_unique<FramesOutput>(moments, FramePrefix(o), o.scale);
+    if (o.sheet || (moments.empty() && !o.gif)) {
+      const fs::path file(o.file);
+      sheet_name = o.sheet ? *o.sheet
+                           : (file.parent_path() / (file.stem().string() + "-sheet.png")).string();
+      sheet = std::make_unique<SheetOutput>(clock, SheetStyle{o.columns, o.thumb_scale},
+                                            o.sheet ? moments : std::vector<int64_t>{});
+    }
+    if (o.gif) gif = std::make_unique<GifOutput>(*o.gif, clock, -show.origin, o.fps, o.scale);
   }
+  std::vector<Observer*> observers() const {
+    std::vector<Observer*> list;
+    for (Observer* o : {static_cast<Observer*>(frames.get()), static_cast<Observer*>(sheet.get()),
+                        static_cast<Observer*>(gif.get())})
+      if (o) list.push_back(o);
+    return list;
+  }
+  void Finish() const {
+    if (sheet) sheet->Write(sheet_name);
+    if (frames)
+      for (const std::string& name : frames->written()) std::cout << "wrote " << name << '\n';
+    if (sheet) std::cout << "wrote " << sheet_name << " (" << sheet->count() << " pictures)\n";
+    if (gif) std::cout << "wrote " << *gif->name() << " (" << gif->frames() << " frames)\n";
+  }
+};
+
+int Run(const Options& o) {
+  Show show;
+  SongClock clock(48);
+  if (!ReadInput(o, show, clock)) return 1;
   StderrLog log;
   std::unique_ptr<Font> font = HasText(show) ? LoadFont(o, log) : nullptr;
   Pictures pictures({fs::path(o.file).parent_path(), fs::path()}, log);
   Player player(pictures, font.get(), log);
-
-  const std::vector<int64_t> moments = Moments(o.at, o.every, show.last);
-  const bool sheet_wanted = o.sheet || (moments.empty() && !o.gif);
-  const std::string sheet_name =
-      o.sheet ? *o.sheet : (fs::path(o.file).parent_path() / (fs::path(o.file).stem().string() + "-sheet.png")).string();
-  std::vector<Observer*> observers;
-  std::unique_ptr<FramesOutput> frames;
-  std::unique_ptr<SheetOutput> sheet;
-  std::unique_ptr<GifOutput> gif;
-  if (!moments.empty() && !o.sheet) {
-    frames = std::make_unique<FramesOutput>(moments, FramePrefix(o), o.scale);
-    observers.push_back(frames.get());
-  }
-  if (sheet_wanted) {
-    sheet = std::make_unique<SheetOutput>(clock, SheetStyle{o.columns, o.thumb_scale},
-                                          o.sheet ? moments : std::vector<int64_t>{});
-    observers.push_back(sheet.get());
-  }
-  if (o.gif) {
-    gif = std::make_unique<GifOutput>(*o.gif, clock, -show.origin, o.fps, o.scale);
-    observers.push_back(gif.get());
-  }
+  Outputs outputs(o, show, clock);
   ProgressBar bar(show.last);
   log.bar = &bar;
-  Play(show, player, observers, &bar);
-  if (sheet) sheet->Write(sheet_name);
+  Play(show, player, outputs.observers(), &bar);
   bar.Clear();
-  if (frames)
-    for (const std::string& name : frames->written()) std::cout << "wrote " << name << '\n';
-  if (sheet) std::cout << "wrote " << sheet_name << " (" << sheet->count() << " pictures)\n";
-  if (gif) std::cout << "wrote " << *o.gif << " (" << gif->frames() << " frames)\n";
+  outputs.Finish();
   if (player.skipped() > 0)
     std::cerr << "plmview: " << player.skipped()
               << " records skipped: they name a screen or palette not allocated\n";
