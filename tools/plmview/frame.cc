@@ -65,12 +65,12 @@ void WriteFramePng(const std::string& name, const Frame& frame) {
   converters::WritePng(name, std::move(pic));
 }
 
-void WriteRgbPng(const std::string& name, const RgbImage& image) {
+void WriteRgbPng(const std::string& name, RgbImage image) {
   converters::PngPicture pic;
   pic.width = uint32_t(image.width);
   pic.height = uint32_t(image.height);
   pic.indexed = false;
-  pic.pixels = image.rgb;
+  pic.pixels = std::move(image.rgb);
   converters::WritePng(name, std::move(pic));
 }
 

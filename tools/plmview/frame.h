@@ -36,6 +36,6 @@ RgbImage Shrink(const Frame& frame, int width, int height);
 // as its colour table). Throws converters::ConvertError.
 void WriteFramePng(const std::string& name, const Frame& frame);
 
-void WriteRgbPng(const std::string& name, const RgbImage& image);
+void WriteRgbPng(const std::string& name, RgbImage image);
 
 }  // namespace plm::view

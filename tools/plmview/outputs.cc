@@ -122,7 +122,7 @@ void SheetOutput::Write(const std::string& name) const {
                   &sheet.rgb[(size_t(y + row) * size_t(sheet.width) + size_t(x)) * 3]);
     DrawLabel(sheet, x, y + th + 4, t.label, kLabelScale, kLabelColor);
   }
-  WriteRgbPng(name, sheet);
+  WriteRgbPng(name, std::move(sheet));
 }
 
 GifOutput::GifOutput(const std::string& name, const SongClock& clock, int64_t first, double fps,
