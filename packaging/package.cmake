@@ -9,7 +9,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "compiler and picture tools for PLM picture-and-text shows")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "plmc compiles EPL scripts into PLM event files that a player runs in step
-with a MIDI song; plmdump lists PLM files; idxroll and hueprint prepare
+with a MIDI song; plmdump lists PLM files; plmview draws what a player
+shows for them (frames, contact sheets, animated GIFs); idxroll and hueprint prepare
 palette BMP pictures; bmp2png and gif2png convert pictures to PNG keeping
 their palette indices.")
 set(PLM_PACKAGE_CONTACT "PLM tool chain maintainers <plm@localhost>" CACHE STRING
@@ -18,6 +19,8 @@ set(CPACK_PACKAGE_CONTACT ${PLM_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# plmview draws text with GNU Unifont's glyphs, and boxes without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS unifont)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -30,6 +30,7 @@ const Program kPrograms[] = {
     {HUEPRINT_PATH, {"a", "/EPL1"}, true},
     {BMP2PNG_PATH, {"a.bmp"}, false},
     {GIF2PNG_PATH, {"g.gif"}, false},
+    {PLMVIEW_PATH, {"a.plm", "--at", "0"}, false},
 };
 
 class InfoOptionsTest : public testing::Test {

@@ -42,14 +42,6 @@ constexpr std::string_view kValueOptions[] = {
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-      continue;
-    }
-    if (a == "--version") {
-      o.version = true;
-      continue;
-    }
     if (a.size() < 2 || a[0] != '-') {
       if (!o.file.empty()) {
         error = "more than one file: '" + a + "'";
@@ -100,7 +92,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       return false;
     }
   }
-  if (o.file.empty() && !o.help && !o.version) {
+  if (o.file.empty()) {
     error = "no PLM file given";
     return false;
   }

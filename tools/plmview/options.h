@@ -51,12 +51,11 @@ struct Options {
   double scale = 1;
   std::optional<std::string> midi;
   std::optional<std::string> font;
-  bool help = false;
-  bool version = false;
 };
 
-// Reads the arguments after the program name. On a bad command line
-// returns false with a one-line message in `error`.
+// Reads the arguments after the program name (--help, -h and --version
+// are answered before). On a bad command line returns false with a
+// one-line message in `error`.
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error);
 
 }  // namespace plm::view

@@ -1,6 +1,8 @@
 // plmview: plays a PLM file the way the player would and draws what the
 // player shows: PNG frames, a contact sheet, an animated GIF (usage in
 // options.h). Bad input gives one line on stderr and exit status 1.
+// --help, -h and --version are answered as in every program of the tool
+// chain.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +13,11 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <variant>
 
+#include "common/program_text.h"
+#include "common/version.h"
 #include "converters/png_picture.h"
 #include "tools/plmfile/reader.h"
 #include "tools/plmview/options.h"
@@ -23,7 +28,10 @@ namespace {
 using namespace plm::view;
 namespace fs = std::filesystem;
 
-constexpr const char kBanner[] = "plmview (PLM show tool chain) 1.0\n";
+constexpr plm::ProgramText kText = {
+    .banner = "plmview (PLM show tool chain) " PLM_VERSION "\n",
+    .usage = kUsage,
+};
 
 // A bar on standard error for renders that take more than a moment; none
 // when standard error is not a terminal.
@@ -181,15 +189,16 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::optional<int> status = plm::AnswerInfoOption(argc, argv, kText)) return *status;
+  if (argc < 2) {
+    std::cerr << kText.usage;
+    return 1;
+  }
   Options o;
   std::string error;
   if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
     std::cerr << "plmview: " << error << "\n" << "Try 'plmview --help'.\n";
     return 1;
-  }
-  if (o.help || o.version) {
-    std::cout << kBanner << (o.help ? kUsage : "");
-    return std::cout.flush() ? 0 : 1;
   }
   try {
     return Run(o);

@@ -152,7 +152,7 @@ TEST(PlmviewCliTest, BadInputGivesOneLineAndExitOne) {
       {{"bad.plm"}, "plmview: bad.plm: truncated record at offset 18\n"},
       {{"none.plm"}, "plmview: none.plm: cannot open: No such file or directory\n"},
       {{"/dev/zero"}, "plmview: /dev/zero: not a PLM file (wrong magic)\n"},
-      {{}, "plmview: no PLM file given\nTry 'plmview --help'.\n"},
+      {{"--midi", "song.mid"}, "plmview: no PLM file given\nTry 'plmview --help'.\n"},
       {{"a.plm", "--every", "0"}, "plmview: bad value for --every: '0'\nTry 'plmview --help'.\n"},
       {{"a.plm", "--at"}, "plmview: option --at needs a value\nTry 'plmview --help'.\n"},
       {{"a.plm", "--fast"}, "plmview: unknown option --fast\nTry 'plmview --help'.\n"},
@@ -164,14 +164,11 @@ TEST(PlmviewCliTest, BadInputGivesOneLineAndExitOne) {
   }
 }
 
-TEST(PlmviewCliTest, HelpAndVersion) {
+TEST(PlmviewCliTest, WithoutArgumentsTheUsageText) {
   plmtest::TempDir dir;
-  plmtest::RunResult help = Plmview(dir.path(), {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("usage: plmview [OPTION]... FILE.plm"), std::string::npos);
-  plmtest::RunResult version = Plmview(dir.path(), {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("plmview ", 0), 0u);
+  plmtest::RunResult run = Plmview(dir.path(), {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("usage: plmview [OPTION]... FILE.plm\n", 0), 0u) << run.err;
 }
 
 }  // namespace
