@@ -55,6 +55,7 @@ class Player {
   const Screen* screen(uint16_t n) const;
   const Colors* palette(uint16_t n) const;
 
+ private:
   // Record handlers; records that draw nothing (header, start, debug,
   // unknown) land on the template.
   template <typename T>
@@ -76,7 +77,6 @@ class Player {
   void Do(const file::Move& r);
   void Do(const file::MoveMask& r);
 
- private:
   Screen* FindScreen(uint16_t n);
   Colors* FindPalette(uint16_t n);
   void Skip() { ++skipped_; }
