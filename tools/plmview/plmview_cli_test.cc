@@ -141,6 +141,25 @@ TEST(PlmviewCliTest, MissingPictureWarnsOnceAndSkippedRecordsAreCounted) {
   EXPECT_TRUE(dir.Exists("show-000000.png"));
 }
 
+TEST(PlmviewCliTest, EveryNTicksGivesFramesOrThumbnails) {
+  plmtest::TempDir dir;
+  {
+    plm::PBinaryOut w((dir / "show.plm").c_str());
+    w.End();
+    w.AllocateScreen(plm::PBinaryOut::VScreenDescription(-1, {4, 4}, 0));
+    w.SetTime(100);
+    w.StoreVRAM(-1, {0, 0}, {0, 0}, {4, 4});
+    ASSERT_TRUE(w.Close());
+  }
+  plmtest::RunResult frames = Plmview(dir.path(), {"show.plm", "--every", "50", "-o", "f-"});
+  EXPECT_EQ(frames.status, 0) << frames.err;
+  EXPECT_EQ(frames.out, "wrote f-000000.png\nwrote f-000050.png\nwrote f-000100.png\n");
+  plmtest::RunResult sheet =
+      Plmview(dir.path(), {"show.plm", "--every", "50", "--at", "7", "--sheet", "s.png"});
+  EXPECT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(sheet.out, "wrote s.png (4 pictures)\n");
+}
+
 TEST(PlmviewCliTest, BadInputGivesOneLineAndExitOne) {
   plmtest::TempDir dir;
   dir.Write("bad.plm", std::string("Pelmor WRD\0\0\1\0\0\0\x01\x00\x00\x05\x52\x00", 22));
