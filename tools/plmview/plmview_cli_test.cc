@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 const fs::path kDemo = fs::path(SOURCE_DIR) / "examples" / "demo";
 // The ticks of the example show compared against the expected pictures.
-const int kDemoTicks[] = {0, 9, 48, 96};
+const int kDemoTicks[] = {0, 48, 96, 924, 984, 1343};
 
 plmtest::RunResult Plmview(const fs::path& cwd, const std::vector<std::string>& args) {
   return plmtest::RunProgram(PLMVIEW_PATH, args, cwd);
