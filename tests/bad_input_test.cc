@@ -16,6 +16,7 @@ using namespace std::string_literals;
 
 const std::string kPlmc = PLMC_PATH;
 const std::string kPlmdump = PLMDUMP_PATH;
+const std::string kPlmview = PLMVIEW_PATH;
 const std::string kIdxroll = IDXROLL_PATH;
 const std::string kHueprint = HUEPRINT_PATH;
 const std::string kBmp2png = BMP2PNG_PATH;
@@ -62,6 +63,7 @@ TEST_F(BadInputTest, MissingFiles) {
   Expect({
       {kPlmc, {"gone"}, 1, "\nファイルが見つかりません 'gone.epl'"},
       {kPlmdump, {"gone.plm"}, 1, "plmdump: gone.plm: cannot open: No such file or directory\n"},
+      {kPlmview, {"gone.plm"}, 1, "plmview: gone.plm: cannot open: No such file or directory\n"},
       {kIdxroll, {"gone", "1", "o"}, 1, "\nCannot read a file.\n"},
       {kHueprint, {"gone"}, 1, "\nCannot read a file.\n"},
       {kBmp2png, {"gone.bmp"}, 1, "bmp2png: gone.bmp: Cannot read the file: No such file or directory.\n"},
@@ -78,6 +80,7 @@ TEST_F(BadInputTest, FolderGivenAsAFile) {
   Expect({
       {kPlmc, {"d"}, 1, "\nファイルが見つかりません 'd.epl'"},
       {kPlmdump, {"d.plm"}, 1, "plmdump: d.plm: cannot read: Is a directory\n"},
+      {kPlmview, {"d.plm"}, 1, "plmview: d.plm: cannot read: Is a directory\n"},
       {kIdxroll, {"d.bmp", "1", "o"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
       {kHueprint, {"d.bmp"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
       {kBmp2png, {"d.bmp"}, 1, "bmp2png: d.bmp: Not a BMP file: shorter than its headers.\n"},
@@ -89,6 +92,7 @@ TEST_F(BadInputTest, EmptyFiles) {
   for (const char* name : {"e.plm", "e.bmp", "e.gif"}) Input(name, "");
   Expect({
       {kPlmdump, {"e.plm"}, 1, "plmdump: e.plm: not a PLM file (wrong magic)\n"},
+      {kPlmview, {"e.plm"}, 1, "plmview: e.plm: not a PLM file (wrong magic)\n"},
       {kIdxroll, {"e.bmp", "1", "o"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
       {kHueprint, {"e.bmp"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
       {kBmp2png, {"e.bmp"}, 1, "bmp2png: e.bmp: Not a BMP file: shorter than its headers.\n"},
@@ -109,6 +113,7 @@ TEST_F(BadInputTest, BinaryGarbage) {
   for (const char* name : {"g.epl", "g.plm", "g.bmp", "g.gif"}) Input(name, garbage);
   Expect({
       {kPlmdump, {"g.plm"}, 1, "plmdump: g.plm: not a PLM file (wrong magic)\n"},
+      {kPlmview, {"g.plm"}, 1, "plmview: g.plm: not a PLM file (wrong magic)\n"},
       {kIdxroll, {"g.bmp", "1", "o"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
       {kHueprint, {"g.bmp"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
       {kBmp2png, {"g.bmp"}, 1, "bmp2png: g.bmp: Not a BMP file: no \"BM\" signature.\n"},
@@ -126,6 +131,7 @@ TEST_F(BadInputTest, DeviceThatNeverEnds) {
   Expect({
       {kPlmc, {"z"}, 1, "\nファイルが大きすぎます 'z.epl' (スクリプトとインクルードファイルは合わせて 1 GiB まで)"},
       {kPlmdump, {"z.plm"}, 1, "plmdump: z.plm: not a PLM file (wrong magic)\n"},
+      {kPlmview, {"z.plm"}, 1, "plmview: z.plm: not a PLM file (wrong magic)\n"},
       {kIdxroll, {"z.bmp", "1", "o"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
       {kHueprint, {"z.bmp"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
       {kBmp2png, {"z.bmp"}, 1, "bmp2png: z.bmp: Not a BMP file: no \"BM\" signature.\n"},

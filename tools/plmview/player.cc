@@ -70,15 +70,27 @@ void Player::Changed(uint16_t n) {
   ++version_;
 }
 
+bool Player::Place(uint16_t n, Screen s) {
+  auto it = screens_.find(n);
+  const size_t old = it == screens_.end() ? 0 : it->second.pixels.size();
+  if (screen_bytes_ - old + s.pixels.size() > kMaxScreenBytes) {
+    log_.Warn("screen " + std::to_string(n) + " of " + std::to_string(s.width) + "x" +
+              std::to_string(s.height) + " refused: the screens would take more than 1 GiB");
+    return false;
+  }
+  screen_bytes_ = screen_bytes_ - old + s.pixels.size();
+  screens_[n] = std::move(s);
+  return true;
+}
+
 void Player::Do(const file::AllocateScreen& r) {
   for (const file::ScreenDescription& d : r.screens) {
     if (d.width > kMaxScreenSide || d.height > kMaxScreenSide) {
       log_.Warn("screen " + std::to_string(d.number) + " of " + std::to_string(d.width) + "x" +
                 std::to_string(d.height) + " refused: larger than 16384 x 16384");
-      screens_.erase(d.number);
       continue;
     }
-    screens_[d.number] = Screen(d.width, d.height, d.transparent);
+    if (!Place(d.number, Screen(d.width, d.height, d.transparent))) continue;
     if (d.number == kDisplayScreen && !presented_once_)
       presented_ = Screen(d.width, d.height, d.transparent);
   }
@@ -86,7 +98,15 @@ void Player::Do(const file::AllocateScreen& r) {
 
 void Player::Do(const file::FreeScreen& r) {
   bool missing = false;
-  for (uint16_t n : r.scr) missing |= screens_.erase(n) == 0;
+  for (uint16_t n : r.scr) {
+    auto it = screens_.find(n);
+    if (it == screens_.end()) {
+      missing = true;
+      continue;
+    }
+    screen_bytes_ -= it->second.pixels.size();
+    screens_.erase(it);
+  }
   if (missing) Skip();
 }
 
@@ -114,7 +134,7 @@ void Player::Do(const file::AllocateScreenWithLoad& r) {
   }
   Screen s(int(pic.width), int(pic.height), pic.transparent.value_or(0));
   LoadPixels(s, pic, name, r.pal != kNoPalette ? palettes_[r.pal] : shown_colors_);
-  screens_[r.scr] = std::move(s);
+  Place(r.scr, std::move(s));
 }
 
 void Player::LoadPixels(Screen& s, const converters::PngPicture& pic, const std::string& name,

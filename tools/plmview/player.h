@@ -29,8 +29,10 @@ namespace plm::view {
 using Rgb = std::array<uint8_t, 3>;
 using Colors = std::array<Rgb, 256>;
 
-// Screens wider or higher than this are refused with a warning.
+// Screens wider or higher than this are refused with a warning, and so is
+// a screen that would take all screens together past kMaxScreenBytes.
 inline constexpr int kMaxScreenSide = 16384;
+inline constexpr size_t kMaxScreenBytes = size_t{1} << 30;
 // The view before anything was presented, unless screen 65535 says more.
 inline constexpr int kDefaultWidth = 640;
 inline constexpr int kDefaultHeight = 480;
@@ -78,6 +80,9 @@ class Player {
   void Do(const file::MoveMask& r);
 
   Screen* FindScreen(uint16_t n);
+  // Puts `s` in place of screen `n` unless the screens would then take more
+  // than kMaxScreenBytes; false (with a warning) when refused.
+  bool Place(uint16_t n, Screen s);
   Colors* FindPalette(uint16_t n);
   void Skip() { ++skipped_; }
   // Palette `n` changed: the view follows when it is the shown one.
@@ -91,6 +96,7 @@ class Player {
   const Font* font_;
   Log& log_;
   std::map<uint16_t, Screen> screens_;
+  size_t screen_bytes_ = 0;  // of all screens together
   std::map<uint16_t, Colors> palettes_;
   Screen presented_{kDefaultWidth, kDefaultHeight, 0};
   bool presented_once_ = false;

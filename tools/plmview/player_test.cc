@@ -452,5 +452,19 @@ TEST(PlayerTest, HugeScreensAreRefused) {
                              "screen 1 of 16385x2 refused: larger than 16384 x 16384"});
 }
 
+TEST(PlayerTest, ScreensTogetherStayWithinAGibibyte) {
+  Played p([](PBinaryOut& w) {
+    for (uint16_t n = 1; n <= 5; ++n) w.AllocateScreen(Screen_(n, {16384, 16384}, 0));
+    w.FreeScreen(1);
+    w.AllocateScreen(Screen_(6, {16384, 16384}, 0));
+    w.AllocateScreen(Screen_(2, {16384, 16384}, 0));  // in place of one as large
+  });
+  for (uint16_t n : {2, 3, 4, 6}) EXPECT_NE(p.player.screen(n), nullptr) << n;
+  EXPECT_EQ(p.player.screen(5), nullptr);
+  EXPECT_EQ(p.log.lines,
+            std::vector<std::string>{
+                "screen 5 of 16384x16384 refused: the screens would take more than 1 GiB"});
+}
+
 }  // namespace
 }  // namespace plm::view
