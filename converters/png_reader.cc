@@ -52,7 +52,8 @@ bool ReadStream(std::FILE* file, PngPicture* pic, std::vector<png_bytep>* rows,
     png_colorp plte = nullptr;
     int entries = 0;
     png_get_PLTE(png, info, &plte, &entries);
-    for (int i = 0; i < entries; ++i) pic->palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
+    for (int i = 0; i < entries; ++i)
+      pic->palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
     png_bytep trns = nullptr;
     int count = 0;
     if (png_get_tRNS(png, info, &trns, &count, nullptr)) {

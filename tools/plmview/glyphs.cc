@@ -74,7 +74,8 @@ bool Font::Load(const std::string& name) {
       }
       size_t digits = end - colon - 1;
       if (digits > 0 && text_[end - 1] == '\r') --digits;
-      if (valid && (digits == 32 || digits == 64)) index_.emplace(code, Entry{colon + 1, digits == 32 ? 8 : 16});
+      if (valid && (digits == 32 || digits == 64))
+        index_.emplace(code, Entry{colon + 1, digits == 32 ? 8 : 16});
     }
     pos = end + 1;
   }

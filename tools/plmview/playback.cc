@@ -29,9 +29,10 @@ bool LoadShow(std::vector<uint8_t> bytes, bool with_song, Show& show, std::strin
       if (const auto* tb = std::get_if<file::TimeBase>(&r.fields)) show.timebase = tb->tb;
       continue;
     }
-    if (with_song && !started && (show.records.empty() || std::holds_alternative<file::Start>(r.fields))) {
+    const bool start = std::holds_alternative<file::Start>(r.fields);
+    if (with_song && !started && (show.records.empty() || start)) {
       show.origin = int64_t(r.tick);
-      started = std::holds_alternative<file::Start>(r.fields);
+      started = start;
     }
     show.records.push_back(r);
   }

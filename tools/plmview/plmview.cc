@@ -41,13 +41,14 @@ class ProgressBar : public ProgressSink {
   ~ProgressBar() override { Clear(); }
   void Update(int64_t tick) override {
     if (!on_) return;
-    auto now = std::chrono::steady_clock::now();
-    if (now - start_ < std::chrono::milliseconds(300) || now - drawn_ < std::chrono::milliseconds(100))
-      return;
+    using std::chrono::milliseconds;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < milliseconds(300) || now - drawn_ < milliseconds(100)) return;
     drawn_ = now;
     const int percent = last_ > 0 ? int(std::clamp<int64_t>(tick * 100 / last_, 0, 100)) : 100;
     std::cerr << "\r[" << std::string(size_t(percent / 5), '#')
-              << std::string(size_t(20 - percent / 5), '.') << "] " << percent << "% " << std::flush;
+              << std::string(size_t(20 - percent / 5), '.') << "] " << percent << "% "
+              << std::flush;
     shown_ = true;
   }
   void Clear() {
