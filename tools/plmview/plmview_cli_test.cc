@@ -160,6 +160,36 @@ TEST(PlmviewCliTest, EveryNTicksGivesFramesOrThumbnails) {
   EXPECT_EQ(sheet.out, "wrote s.png (4 pictures)\n");
 }
 
+TEST(PlmviewCliTest, OutputThatCannotBeWrittenIsOneLineAndExitOne) {
+  plmtest::TempDir dir;
+  {
+    plm::PBinaryOut w((dir / "show.plm").c_str());
+    w.End();
+    ASSERT_TRUE(w.Close());
+  }
+  dir.Write("song.mid", "not a song");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"show.plm", "--gif", "no/x.gif"},
+       "plmview: Cannot write no/x.gif: Failed to open given file.\n"},
+      {{"show.plm", "--sheet", "no/x.png"},
+       "plmview: Cannot write no/x.png: No such file or directory.\n"},
+      {{"show.plm", "--at", "5", "-o", "no/f-"},
+       "plmview: Cannot write no/f-000005.png: No such file or directory.\n"},
+      {{"show.plm", "--midi", "song.mid"}, "plmview: song.mid: not a MIDI file\n"},
+      {{"show.plm", "--midi", "none.mid"}, "plmview: none.mid: cannot open the song\n"},
+  };
+  for (const Case& c : cases) {
+    plmtest::RunResult run = Plmview(dir.path(), c.args);
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST(PlmviewCliTest, BadInputGivesOneLineAndExitOne) {
   plmtest::TempDir dir;
   dir.Write("bad.plm", std::string("Pelmor WRD\0\0\1\0\0\0\x01\x00\x00\x05\x52\x00", 22));
