@@ -11,7 +11,7 @@ src=$(dirname "$0")
 mkdir -p "$build/findings"
 printf '%-10s %12s %8s %8s %9s\n' target executions cov ft findings
 status=0
-for target in compile smf bitmap bmp2png gif2png plmdump; do
+for target in compile smf bitmap bmp2png gif2png plmdump plmview; do
   program="$build/fuzz/fuzz_$target"
   corpus="$build/corpus/$target"
   log="$build/fuzz_$target.log"

@@ -140,6 +140,7 @@ def plm(plmc):
                            stdout=subprocess.DEVNULL, cwd=tmp)
             if os.path.exists(out):
                 put('plmdump', name + '.plm', open(out, 'rb').read())
+                put('plmview', name + '.plm', open(out, 'rb').read())
 
 
 if __name__ == '__main__':

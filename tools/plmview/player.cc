@@ -31,6 +31,12 @@ uint8_t Nearest(const Colors& colors, const converters::Rgb& c) {
   return static_cast<uint8_t>(best);
 }
 
+// A number of bytes in GiB, or in MiB when it is no whole number of GiB.
+std::string Size(size_t bytes) {
+  if (bytes % (size_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  return std::to_string(bytes >> 20) + " MiB";
+}
+
 // The outline one pixel inside a cell, drawn where a glyph is missing.
 bool BoxBit(int x, int y, int width) {
   bool inside = x >= 1 && x <= width - 2 && y >= 1 && y <= 14;
@@ -73,9 +79,10 @@ void Player::Changed(uint16_t n) {
 bool Player::Place(uint16_t n, Screen s) {
   auto it = screens_.find(n);
   const size_t old = it == screens_.end() ? 0 : it->second.pixels.size();
-  if (screen_bytes_ - old + s.pixels.size() > kMaxScreenBytes) {
+  if (screen_bytes_ - old + s.pixels.size() > limits_.bytes) {
     log_.Warn("screen " + std::to_string(n) + " of " + std::to_string(s.width) + "x" +
-              std::to_string(s.height) + " refused: the screens would take more than 1 GiB");
+              std::to_string(s.height) + " refused: the screens would take more than " +
+              Size(limits_.bytes));
     return false;
   }
   screen_bytes_ = screen_bytes_ - old + s.pixels.size();
@@ -85,9 +92,10 @@ bool Player::Place(uint16_t n, Screen s) {
 
 void Player::Do(const file::AllocateScreen& r) {
   for (const file::ScreenDescription& d : r.screens) {
-    if (d.width > kMaxScreenSide || d.height > kMaxScreenSide) {
+    if (d.width > limits_.side || d.height > limits_.side) {
+      const std::string side = std::to_string(limits_.side);
       log_.Warn("screen " + std::to_string(d.number) + " of " + std::to_string(d.width) + "x" +
-                std::to_string(d.height) + " refused: larger than 16384 x 16384");
+                std::to_string(d.height) + " refused: larger than " + side + " x " + side);
       continue;
     }
     if (!Place(d.number, Screen(d.width, d.height, d.transparent))) continue;

@@ -29,10 +29,12 @@ namespace plm::view {
 using Rgb = std::array<uint8_t, 3>;
 using Colors = std::array<Rgb, 256>;
 
-// Screens wider or higher than this are refused with a warning, and so is
-// a screen that would take all screens together past kMaxScreenBytes.
-inline constexpr int kMaxScreenSide = 16384;
-inline constexpr size_t kMaxScreenBytes = size_t{1} << 30;
+// Screens wider or higher than `side` are refused with a warning, and so
+// is a screen that would take all screens together past `bytes`.
+struct ScreenLimits {
+  int side = 16384;
+  size_t bytes = size_t{1} << 30;
+};
 // The view before anything was presented, unless screen 65535 says more.
 inline constexpr int kDefaultWidth = 640;
 inline constexpr int kDefaultHeight = 480;
@@ -41,8 +43,8 @@ class Player {
  public:
   // `font` may be null: text is then drawn as a box per cell, with one
   // warning.
-  Player(Pictures& pictures, const Font* font, Log& log)
-      : pictures_(pictures), font_(font), log_(log) {}
+  Player(Pictures& pictures, const Font* font, Log& log, ScreenLimits limits = {})
+      : pictures_(pictures), font_(font), log_(log), limits_(limits) {}
 
   void Apply(const file::Record& r);
 
@@ -81,7 +83,7 @@ class Player {
 
   Screen* FindScreen(uint16_t n);
   // Puts `s` in place of screen `n` unless the screens would then take more
-  // than kMaxScreenBytes; false (with a warning) when refused.
+  // than the limit; false (with a warning) when refused.
   bool Place(uint16_t n, Screen s);
   Colors* FindPalette(uint16_t n);
   void Skip() { ++skipped_; }
@@ -95,6 +97,7 @@ class Player {
   Pictures& pictures_;
   const Font* font_;
   Log& log_;
+  ScreenLimits limits_;
   std::map<uint16_t, Screen> screens_;
   size_t screen_bytes_ = 0;  // of all screens together
   std::map<uint16_t, Colors> palettes_;
