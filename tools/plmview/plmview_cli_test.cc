@@ -18,8 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kDemo = fs::path(SOURCE_DIR) / "examples" / "demo";
-// The ticks of the example show compared against the expected pictures.
-const int kDemoTicks[] = {0, 48, 96, 924, 984, 1343};
+// The ticks of the example show compared against the expected pictures:
+// the fade, lyrics in modes 3 and 2 and the title, the wipe, the end.
+const int kDemoTicks[] = {0, 48, 96, 552, 808, 984, 1343};
 
 plmtest::RunResult Plmview(const fs::path& cwd, const std::vector<std::string>& args) {
   return plmtest::RunProgram(PLMVIEW_PATH, args, cwd);
