@@ -3,6 +3,9 @@
 // status.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include "converters/png_reader.h"
 #include "plmc/writer/pwrdout.h"
 #include "tests/cli_harness.h"
+#include "tools/plmview/testing/long_show.h"
 
 namespace {
 
@@ -212,6 +216,38 @@ TEST(PlmviewCliTest, BadInputGivesOneLineAndExitOne) {
     EXPECT_EQ(run.status, 1) << c.err;
     EXPECT_EQ(run.err, c.err);
   }
+}
+
+// Runs plmview with its standard output and standard error on a terminal
+// (a pseudo-terminal) and returns what it wrote there.
+std::string OnATerminal(const fs::path& cwd, const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(PLMVIEW_PATH)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) == 0) execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, size_t(n));
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return seen;
+}
+
+TEST(PlmviewCliTest, ProgressBarOnATerminalForALongRender) {
+  plmtest::TempDir dir;
+  // Ten minutes of show: well over the moment (0.3 s) before the bar shows.
+  plm::view::testing::WriteLongShow((dir / "long.plm").string(), 1200);
+  const std::string seen = OnATerminal(dir.path(), {"long.plm", "--gif", "long.gif"});
+  EXPECT_NE(seen.find("\r[#"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("%"), std::string::npos) << seen;
+  // The bar is wiped before the summary line.
+  EXPECT_NE(seen.find("\rwrote long.gif ("), std::string::npos) << seen;
 }
 
 TEST(PlmviewCliTest, WithoutArgumentsTheUsageText) {
