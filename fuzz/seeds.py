@@ -27,6 +27,11 @@ def scripts():
     put('compile', 'errors.epl',
         b'PelmorWRD(2);\r\nSetDelta(-1);\n@Wait(0x7FFFFFFF);\n\'bad\n"open\nEnd();\nStart();\n'
         b'Time(1,2,3);\n& & &\n\x83\x65\x00cut\n')
+    # UTF-8 scripts: the byte order mark on the main file and an include,
+    # a character Shift-JIS lacks, bytes that are not UTF-8, a cut character.
+    put('compile', 'utf8.epl',
+        b'\xef\xbb\xbfPelmorWRD(2);\n$\xe6\xad\x8c \xf0\x9f\x98\x80 \xff\xc3(\n'
+        b'#include "1.epl"\n&\n$\xe3\x81\n#--\n\xef\xbb\xbf$\xe3\x81\x82\xed\xa0\x80\r\n')
 
 
 def vlq(n):

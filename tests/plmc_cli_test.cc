@@ -17,7 +17,9 @@ namespace {
 
 const std::string kUsage =
     "\nusage: plmc <source filename *.EPL> [[<output filename *.PLM>] <smf "
-    "filename *.MID>] [/D]\n\n/D : Add debug information\n\n"
+    "filename *.MID>] [/D] [/U]\n\n/D : Add debug information\n"
+    "/U : Read the scripts as UTF-8 (a file that starts with the UTF-8\n"
+    "     byte order mark is read as UTF-8 without it)\n\n"
     "An argument starting with \"/\" is a switch when no other \"/\" follows;\n"
     "/home/me/show.plm is a file name.\n";
 

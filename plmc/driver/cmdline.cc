@@ -18,7 +18,9 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   int names = 0;
   for (const char* arg : args) {
     if (IsSwitch(arg)) {
-      if (std::toupper(static_cast<unsigned char>(arg[1])) == 'D') cl.debug = true;
+      int letter = std::toupper(static_cast<unsigned char>(arg[1]));
+      if (letter == 'D') cl.debug = true;
+      if (letter == 'U') cl.utf8 = true;
       continue;
     }
     if (names == 3) {

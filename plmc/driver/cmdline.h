@@ -1,8 +1,9 @@
 // The command line of plmc:
-//   plmc <script[.epl]> [[<output>] <midi file>] [/D]
+//   plmc <script[.epl]> [[<output>] <midi file>] [/D] [/U]
 // An argument starting with "/" is a switch when no further "/" follows it;
-// a switch's second byte "D" or "d" turns the debug records on, every other
-// switch is ignored. The other arguments, empty ones and absolute paths
+// a switch's second byte decides: "D" or "d" turns the debug records on,
+// "U" or "u" reads every script file as UTF-8; every other switch is
+// ignored. The other arguments, empty ones and absolute paths
 // such as /home/me/show.plm too, are the file names in that order. The script's
 // extension is always replaced by "epl"; a missing output or MIDI name is
 // the script's name with "plm" or "mid". Names typed are used as typed.
@@ -25,6 +26,7 @@ struct CommandLine {
   std::string outfile;
   std::string smffile;
   bool debug = false;
+  bool utf8 = false;
 };
 
 // True when `arg` is a switch: "/" first and no other "/" after it. A lone

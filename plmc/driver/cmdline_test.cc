@@ -82,5 +82,32 @@ TEST(CommandLineTest, NamesDerivedAndTaken) {
   }
 }
 
+// The second byte of a switch decides, in either case; the rest is not read.
+TEST(CommandLineTest, SwitchLetterChoosesDebugOrUtf8) {
+  struct Case {
+    std::vector<const char*> args;
+    bool debug;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {{"a"}, false, false},
+      {{"a", "/U"}, false, true},
+      {{"/u", "a"}, false, true},
+      {{"a", "/Utf8"}, false, true},
+      {{"/D", "a", "/U"}, true, true},
+      {{"a", "/Du"}, true, false},
+      {{"a", "/XU"}, false, false},
+      // A "/" further on makes a name, not a switch.
+      {{"a", "/U/b"}, false, false},
+  };
+  for (const Case& c : cases) {
+    CommandLine cl = Parse(c.args);
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(cl.action, Action::Compile);
+    EXPECT_EQ(cl.debug, c.debug);
+    EXPECT_EQ(cl.utf8, c.utf8);
+  }
+}
+
 }  // namespace
 }  // namespace plmc

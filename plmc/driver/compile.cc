@@ -16,10 +16,11 @@ bool SameFile(const struct stat& st, const SourceFiles::FileIdentity& id) {
 
 }  // namespace
 
-Compiler::Compiler(const char* in, const char* out, const char* smf, bool db)
+Compiler::Compiler(const char* in, const char* out, const char* smf, bool db, bool utf8)
     : debug(db), console_(console::DetectCodeset()), outname_(console_.ToUtf8(out)) {
   DisplayMessage("Reading " + console_.ToUtf8(in) + "...");
-  infile = std::make_unique<SourceFiles>(in);
+  infile = std::make_unique<SourceFiles>(
+      in, utf8 ? ScriptEncoding::Utf8 : ScriptEncoding::ByMark);
   Prepare(out, smf);
 }
 
@@ -83,17 +84,22 @@ void Compiler::RefuseOverwrite(const char* out, const char* smf) {
 // Runs once: the compilation starts from the state its members were
 // constructed with.
 int Compiler::Execute() {
-  next = infile->GetToken();
-  tokenlost = false;
+  bool go = true;
+  const std::vector<Error> readerrors = infile->ReadErrors();
+  for (std::size_t i = 0; go && i < readerrors.size(); ++i) go = Account(readerrors[i]);
+  if (go) {
+    next = infile->GetToken();
+    tokenlost = false;
+  }
 
-  for (;;) {
+  while (go) {
     try {
       // After a lexical error the statement starts at a fresh token.
       if (tokenlost) TakeToken();
       if (next == nullptr) break;
       CompileStatement();
     } catch (const Error& err) {
-      if (!Account(err)) break;
+      go = Account(err);
     }
   }
 

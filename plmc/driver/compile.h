@@ -38,8 +38,9 @@ class Compiler {
   // would overwrite one of the inputs, and when the output file cannot be
   // created; nothing is written then. The PLM file is written to a
   // temporary file beside it, which CloseOutput puts in its place: until
-  // then an old file of that name stays as it was.
-  Compiler(const char* in, const char* out, const char* smf, bool db);
+  // then an old file of that name stays as it was. `utf8` reads every
+  // script file as UTF-8 (ScriptEncoding::Utf8).
+  Compiler(const char* in, const char* out, const char* smf, bool db, bool utf8 = false);
   // The same for a script already read (from memory, for tests and
   // fuzzing); prints no "Reading" line.
   Compiler(std::unique_ptr<SourceFiles> in, const char* out, const char* smf, bool db);
@@ -47,8 +48,10 @@ class Compiler {
   Compiler(const Compiler&) = delete;
   Compiler& operator=(const Compiler&) = delete;
 
-  // Compiles the whole script; returns the number of errors. A lexical
-  // error in the script's first token escapes as Error.
+  // Reports the diagnostics of reading the script (SourceFiles::ReadErrors),
+  // then compiles the whole script unless they were too many; returns the
+  // number of errors, theirs included. A lexical error in the script's
+  // first token escapes as Error.
   int Execute();
 
   // Completes and closes the output file and puts it in place of the old

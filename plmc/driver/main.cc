@@ -22,7 +22,9 @@ constexpr plm::ProgramText kText = {
     .banner = "\nPelmor WRD Easy Compiler ver.2.1.2 (beta) [28-Jul-1998]"
               "\nEPL script compiler for Linux\n",
     .usage = "\nusage: plmc <source filename *.EPL> [[<output filename *.PLM>] <smf "
-             "filename *.MID>] [/D]\n\n/D : Add debug information\n\n"
+             "filename *.MID>] [/D] [/U]\n\n/D : Add debug information\n"
+             "/U : Read the scripts as UTF-8 (a file that starts with the UTF-8\n"
+             "     byte order mark is read as UTF-8 without it)\n\n"
              "An argument starting with \"/\" is a switch when no other \"/\" follows;\n"
              "/home/me/show.plm is a file name.\n",
 };
@@ -37,7 +39,7 @@ int Compile(const console::Console& con, const plmc::CommandLine& cl) {
   std::unique_ptr<Compiler> compiler;
   try {
     compiler = std::make_unique<Compiler>(cl.infile.c_str(), cl.outfile.c_str(),
-                                          cl.smffile.c_str(), cl.debug);
+                                          cl.smffile.c_str(), cl.debug, cl.utf8);
     Print(con, "\nCompiling " + con.ToUtf8(cl.outfile) + "...");
     err = compiler->Execute();
   } catch (const Error& e) {

@@ -5,7 +5,8 @@
 // keeps its LF; a CR right before the LF is dropped, every other byte is
 // kept. A NUL byte cuts its line there, LF included. A line whose first non-blank byte is
 // "#" is a directive: it is not stored and not counted, and an
-// `#include "name"` line is replaced by the text of the named file.
+// `#include "name"` line is replaced by the text of the named file. A UTF-8
+// file's lines are converted to Shift-JIS before any of this looks at them.
 #include "plmc/source/source.h"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <memory>
 
 #include "common/console.h"
+#include "plmc/source/utf8_script.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ constexpr size_t kLineRoom = size_t{1} << 24;
 
 constexpr char kTooManyFiles[] = "#includeするファイル数が多すぎます";
 constexpr char kIncludeSyntax[] = "#includeの構文が違います。";
+constexpr char kNoConverter[] =
+    "UTF-8のスクリプトをShift-JISに変換できません (iconvにCP932がありません)";
 
 std::string FileNotFound(const std::string& name) {
   return "ファイルが見つかりません '" + name + "'";
@@ -104,9 +108,11 @@ void Prefault([[maybe_unused]] char* at, [[maybe_unused]] size_t size) {
 
 }  // namespace
 
-SourceFiles::SourceFiles(const char* fname) : SourceFiles(fname, kMaxText) {}
+SourceFiles::SourceFiles(const char* fname, ScriptEncoding encoding)
+    : SourceFiles(fname, kMaxText, encoding) {}
 
-SourceFiles::SourceFiles(const char* fname, size_t maxtext) : textbudget(maxtext) {
+SourceFiles::SourceFiles(const char* fname, size_t maxtext, ScriptEncoding encoding)
+    : textbudget(maxtext), allutf8(encoding == ScriptEncoding::Utf8) {
   source.reserve(kMaxSources);
   AddFile(fname, false);
   p = 0;
@@ -159,7 +165,19 @@ std::optional<SourceFiles::Line> SourceFiles::GetLineData(int pos) const {
 
 void SourceFiles::ErrorMessage(const std::string& str, Error::ErrType et,
                                int locate) const {
-  if (locate < 0) locate = GetLocate();
+  throw Located(str, et, locate < 0 ? GetLocate() : locate);
+}
+
+std::vector<Error> SourceFiles::ReadErrors() const {
+  std::vector<Error> errors;
+  errors.reserve(readerrors.size());
+  for (const ReadDiagnostic& d : readerrors) {
+    errors.push_back(Located(d.msg, Error::error, d.locate));
+  }
+  return errors;
+}
+
+Error SourceFiles::Located(const std::string& str, Error::ErrType et, int locate) const {
   Error err;
   err.msg = str;
   err.type = et;
@@ -169,7 +187,7 @@ void SourceFiles::ErrorMessage(const std::string& str, Error::ErrType et,
     err.lineno = line->line;
     err.point = locate - line->pointer;
   }
-  throw err;
+  return err;
 }
 
 // Reads a file a piece at a time and hands out its lines, so that a script
@@ -262,8 +280,9 @@ std::string SourceFiles::NameForMessage(std::string_view name, bool from_script)
                      : console::Console(console::DetectCodeset()).ToUtf8(name);
 }
 
-SourceFiles::SourceFiles(const char* fname, const FileMap& files)
-    : textbudget(kMaxText), memoryfiles(&files) {
+SourceFiles::SourceFiles(const char* fname, const FileMap& files,
+                         ScriptEncoding encoding)
+    : textbudget(kMaxText), allutf8(encoding == ScriptEncoding::Utf8), memoryfiles(&files) {
   source.reserve(kMaxSources);
   AddFile(fname, false);
   memoryfiles = nullptr;
@@ -321,7 +340,20 @@ void SourceFiles::StoreLines(LineReader& reader, int number) {
   int lineno = 1;
   bool newstretch = true;
   std::string_view line;
+  std::unique_ptr<plmc::Utf8ToSjis> utf8;  // converts a UTF-8 file
+  bool first = true;
   while (reader.Next(line)) {
+    if (first) {
+      first = false;
+      bool mark = line.starts_with(plmc::kByteOrderMark);
+      if (mark) line.remove_prefix(plmc::kByteOrderMark.size());
+      if (mark || allutf8) {
+        utf8 = std::make_unique<plmc::Utf8ToSjis>();
+        if (!utf8->ok()) ReadError(kNoConverter);
+      }
+      if (line.empty()) continue;  // the mark alone
+    }
+    if (utf8) line = utf8->Convert(line);
     bool keeplf = line.back() == '\n';
     std::string_view body = keeplf ? line.substr(0, line.size() - 1) : line;
     if (const void* nul = std::memchr(body.data(), '\0', body.size())) {
@@ -345,8 +377,18 @@ void SourceFiles::StoreLines(LineReader& reader, int number) {
     }
     ++lineno;
     linestart.push_back(static_cast<int>(buffer.size()));
+    if (utf8) NoteBadCharacters(*utf8, body.size());
     buffer.append(body);
     if (keeplf) buffer.push_back('\n');
+  }
+}
+
+void SourceFiles::NoteBadCharacters(const plmc::Utf8ToSjis& utf8, size_t stored) {
+  for (const plmc::Utf8ToSjis::Bad& bad : utf8.bad()) {
+    // Bytes after a NUL are not stored.
+    if (bad.at < stored) {
+      readerrors.push_back({bad.message, static_cast<int>(buffer.size() + bad.at)});
+    }
   }
 }
 

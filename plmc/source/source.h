@@ -6,7 +6,10 @@
 // file and line number. A position anywhere in the compiler is a byte offset
 // into that buffer. The text is Shift-JIS, stored byte for byte except that
 // a CR right before an LF is dropped; it is always followed by a NUL byte,
-// which the tokenizer treats as the end of the text.
+// which the tokenizer treats as the end of the text. A file that starts with
+// the UTF-8 byte order mark, or every file when the compilation reads its
+// scripts as UTF-8, is converted to Shift-JIS as it is read (the mark is
+// dropped), so that the text is Shift-JIS all the same.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +21,10 @@
 #include <vector>
 
 #include "plmc/diag/error.h"
+
+namespace plmc {
+class Utf8ToSjis;
+}
 
 // Token kinds. The values are fixed.
 enum class TokenType : int32_t {
@@ -64,6 +71,10 @@ struct Token {
   Token* prev = nullptr;
 };
 
+// How the script files are read: as Shift-JIS unless a file starts with
+// the UTF-8 byte order mark, or every file as UTF-8.
+enum class ScriptEncoding { ByMark, Utf8 };
+
 class SourceFiles {
  public:
   // One stored line. Lines are numbered from 1 within their file over the
@@ -90,14 +101,22 @@ class SourceFiles {
   // At most 1 GiB of text is read from all files together (a device that
   // never ends is refused with "ファイルが大きすぎます 'NAME' ..." naming
   // the file being read); `maxtext` sets another bound, for tests.
-  explicit SourceFiles(const char* fname);
-  SourceFiles(const char* fname, size_t maxtext);
+  // A UTF-8 file is converted line by line: a character Shift-JIS cannot
+  // hold, and bytes that are not UTF-8, become one "?" each and an error
+  // diagnostic that ReadErrors hands out (one in a "#" line, which is not
+  // stored, is not reported). iconv without a converter to CP932 is an
+  // error of reading.
+  explicit SourceFiles(const char* fname,
+                       ScriptEncoding encoding = ScriptEncoding::ByMark);
+  SourceFiles(const char* fname, size_t maxtext,
+              ScriptEncoding encoding = ScriptEncoding::ByMark);
   // Files served from memory instead of the file system: name → contents.
   using FileMap = std::map<std::string, std::string, std::less<>>;
   // Reads `fname` and its includes from `files`, which the caller keeps
   // alive while this object is constructed; a name that is not in it is
   // not found. Each file's identity is device 0 and its number in the map.
-  SourceFiles(const char* fname, const FileMap& files);
+  SourceFiles(const char* fname, const FileMap& files,
+              ScriptEncoding encoding = ScriptEncoding::ByMark);
   SourceFiles(const SourceFiles&) = delete;
   SourceFiles& operator=(const SourceFiles&) = delete;
   ~SourceFiles();
@@ -138,6 +157,10 @@ class SourceFiles {
   // offset `locate`, or at the read position when `locate` is negative.
   [[noreturn]] void ErrorMessage(const std::string& str, Error::ErrType et,
                                  int locate = -1) const;
+  // The diagnostics of converting UTF-8 files, in text order, each of kind
+  // error and located at the "?" that took the bad character's place. They
+  // could not stop the reading; the compilation reports and counts them.
+  std::vector<Error> ReadErrors() const;
 
   // The tokenizer. GetToken releases the current token and scans the next;
   // PeekToken returns the current token, scanning one if there is none.
@@ -162,6 +185,9 @@ class SourceFiles {
   // Stores the lines of one file as they are read, expanding its
   // "#include" lines.
   void StoreLines(LineReader& reader, int number);
+  // Keeps the diagnostics of the bad characters `utf8` met in the line
+  // about to be stored, the first `stored` bytes of the converted line.
+  void NoteBadCharacters(const plmc::Utf8ToSjis& utf8, size_t stored);
   // The line record of line index `i`. Most lines lie in the last stretch
   // (a script without includes is one).
   Line LineAt(std::size_t i) const {
@@ -173,6 +199,8 @@ class SourceFiles {
   // Index of the last line starting at or before `pos`; the line table
   // is not empty.
   std::size_t LineIndex(int pos) const;
+  // The Error of ErrorMessage, not thrown.
+  Error Located(const std::string& str, Error::ErrType et, int locate) const;
   // Handles one directive line, `line` starting at its "#".
   void PreProcess(std::string_view line);
 
@@ -206,6 +234,14 @@ class SourceFiles {
   std::string buffer;
   // Bytes that may still be read from the files.
   size_t textbudget;
+  // Every file is read as UTF-8, with or without the byte order mark.
+  bool allutf8;
+  // The diagnostics of converting UTF-8 files: message and offset.
+  struct ReadDiagnostic {
+    std::string msg;
+    int locate;
+  };
+  std::vector<ReadDiagnostic> readerrors;
   // The files served from memory, or null for the file system.
   const FileMap* memoryfiles = nullptr;
   // Read position of the tokenizer.

@@ -1,0 +1,60 @@
+// UTF-8 script files. A script file is Shift-JIS (CP932) unless it starts
+// with the UTF-8 byte order mark or the compilation reads every file as
+// UTF-8; such a file is converted to Shift-JIS a line at a time as it is
+// read, so that everything after reading sees Shift-JIS bytes only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plmc {
+
+// The UTF-8 byte order mark.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Length of the well-formed UTF-8 character at the start of `text`, or 0
+// when the bytes there are not one (a stray continuation byte, an overlong
+// form, a surrogate, a value past U+10FFFF, a character cut short).
+std::size_t Utf8CharLength(std::string_view text);
+
+// Length of the bytes at the start of `text` that stand for one bad
+// character: the longest start of a well-formed character, at least one
+// byte (a lead byte with the continuation bytes that still fit it).
+std::size_t Utf8BadLength(std::string_view text);
+
+// The code point of the well-formed character `ch`.
+char32_t Utf8Decode(std::string_view ch);
+
+// Converts lines of UTF-8 to Shift-JIS (CP932) with iconv. A character that
+// Shift-JIS cannot hold, and every run of bytes that is not UTF-8 (as
+// Utf8BadLength counts it), becomes one "?", and the place is kept.
+class Utf8ToSjis {
+ public:
+  // One "?" written in place of a bad character.
+  struct Bad {
+    std::size_t at;       // its offset in the converted line
+    std::string message;  // the diagnostic, UTF-8
+  };
+
+  // False when iconv has no converter from UTF-8 to CP932.
+  Utf8ToSjis();
+  ~Utf8ToSjis();
+  Utf8ToSjis(const Utf8ToSjis&) = delete;
+  Utf8ToSjis& operator=(const Utf8ToSjis&) = delete;
+  bool ok() const;
+
+  // `line` converted; the result lives until the next call. A line of
+  // ASCII alone is returned as it is, without a copy. The bad characters
+  // of the line are in bad() afterwards.
+  std::string_view Convert(std::string_view line);
+  const std::vector<Bad>& bad() const { return bad_; }
+
+ private:
+  void* cd_;  // the iconv descriptor, (iconv_t)-1 when none
+  std::string out_;
+  std::vector<Bad> bad_;
+};
+
+}  // namespace plmc
