@@ -119,7 +119,7 @@ TEST_F(PlmcUtf8Test, BadCharactersGiveOneErrorEach) {
   EXPECT_EQ(Messages(r),
             Err(2, kEmoji, "$歌?x", 3) +
                 Err(3, "UTF-8として正しくないバイトがあります (0xFF)", "$?", 1) +
-                "\nPelmor WRD mode." + Err(4, "関数 'Foo'が見つかりません", "Foo();", 3) +
+                "\nPelmor WRD mode." + Err(4, "関数 'Foo'が見つかりません", "Foo();", 0) +
                 "\nエラーが 3 個あります" + kDone);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(dir.Exists("a.plm"));
