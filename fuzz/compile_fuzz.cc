@@ -4,7 +4,8 @@
 // The input is the script and its include files, separated by lines
 // "#--": the first part is "a.epl", the following ones "1.epl", "2.epl",
 // ... and may be included by those names. An odd-sized input compiles with
-// the debug switch. The PLM file goes to /dev/null; there is no MIDI file.
+// the debug switch. A part that starts with the UTF-8 byte order mark is
+// read as UTF-8. The PLM file goes to /dev/null; there is no MIDI file.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
