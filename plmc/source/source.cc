@@ -353,7 +353,7 @@ void SourceFiles::StoreLines(LineReader& reader, int number) {
       }
       if (line.empty()) continue;  // the mark alone
     }
-    if (utf8) line = utf8->Convert(line);
+    if (utf8) line = utf8->Convert(line, kMaxReadErrors - readerrors.size());
     bool keeplf = line.back() == '\n';
     std::string_view body = keeplf ? line.substr(0, line.size() - 1) : line;
     if (const void* nul = std::memchr(body.data(), '\0', body.size())) {

@@ -161,6 +161,10 @@ class SourceFiles {
   // error and located at the "?" that took the bad character's place. They
   // could not stop the reading; the compilation reports and counts them.
   std::vector<Error> ReadErrors() const;
+  // The most diagnostics of converting that are kept: a compilation stops
+  // at its 21st error, and they come first. A file of nothing but bad
+  // bytes costs no memory for the diagnostics it cannot report.
+  static constexpr std::size_t kMaxReadErrors = 21;
 
   // The tokenizer. GetToken releases the current token and scans the next;
   // PeekToken returns the current token, scanning one if there is none.

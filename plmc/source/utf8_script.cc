@@ -119,7 +119,7 @@ Utf8ToSjis::~Utf8ToSjis() {
 
 bool Utf8ToSjis::ok() const { return static_cast<iconv_t>(cd_) != kNoConverter; }
 
-std::string_view Utf8ToSjis::Convert(std::string_view line) {
+std::string_view Utf8ToSjis::Convert(std::string_view line, std::size_t keep) {
   bad_.clear();
   if (IsAscii(line)) return line;
   // Shift-JIS never takes more bytes for a character than UTF-8, and a "?"
@@ -143,10 +143,13 @@ std::string_view Utf8ToSjis::Convert(std::string_view line) {
     // the line (EINVAL): one "?" and one diagnostic.
     std::string_view rest(in, inleft);
     std::size_t len = Utf8CharLength(rest);
-    std::string message = len != 0 ? Unconvertible(rest.substr(0, len))
-                                   : NotUtf8(rest.substr(0, len = Utf8BadLength(rest)));
+    bool unconvertible = len != 0;
+    if (!unconvertible) len = Utf8BadLength(rest);
     std::size_t at = static_cast<std::size_t>(out - out_.data());
-    bad_.push_back({at, std::move(message)});
+    if (bad_.size() < keep) {
+      bad_.push_back({at, unconvertible ? Unconvertible(rest.substr(0, len))
+                                        : NotUtf8(rest.substr(0, len))});
+    }
     if (outleft == 0) {
       out_.resize(out_.size() + inleft + 16);
       out = out_.data() + at;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +47,9 @@ class Utf8ToSjis {
   bool ok() const;
 
   // `line` converted; the result lives until the next call. A line of
-  // ASCII alone is returned as it is, without a copy. The bad characters
-  // of the line are in bad() afterwards.
-  std::string_view Convert(std::string_view line);
+  // ASCII alone is returned as it is, without a copy. The first `keep` bad
+  // characters of the line are in bad() afterwards (all are replaced).
+  std::string_view Convert(std::string_view line, std::size_t keep = SIZE_MAX);
   const std::vector<Bad>& bad() const { return bad_; }
 
  private:

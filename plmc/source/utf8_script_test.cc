@@ -103,6 +103,10 @@ TEST(Utf8ToSjisTest, LineOfBadBytesOnly) {
   const std::string line(5000, '\x80');
   EXPECT_EQ(utf8.Convert(line), std::string(5000, '?'));
   EXPECT_EQ(utf8.bad().size(), 5000u);
+  // Only the first ones asked for are kept; all are replaced.
+  EXPECT_EQ(utf8.Convert(line, 3), std::string(5000, '?'));
+  ASSERT_EQ(utf8.bad().size(), 3u);
+  EXPECT_EQ(utf8.bad()[2].at, 2u);
 }
 
 // The script and its includes, read from memory; the text read and the
@@ -175,6 +179,21 @@ TEST(Utf8ScriptTest, ShiftJisFileReadAsUtf8GivesOneDiagnosticPerBadByteRun) {
                     ScriptEncoding::Utf8);
   EXPECT_EQ(files.Text(), "$??\n");
   EXPECT_EQ(files.ReadErrors().size(), 2u);
+}
+
+// A file of nothing but bad bytes: every one is replaced, and no more
+// diagnostics are kept than a compilation can report, across lines too.
+TEST(Utf8ScriptTest, DiagnosticsKeptAreBounded) {
+  std::string file;
+  for (int i = 0; i < 1000; ++i) file += std::string(999, '\xFF') + "\n";
+  SourceFiles files("a.epl", SourceFiles::FileMap{{"a.epl", file}}, ScriptEncoding::Utf8);
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += std::string(999, '?') + "\n";
+  EXPECT_EQ(files.Text(), text);
+  const std::vector<Error> errors = files.ReadErrors();
+  ASSERT_EQ(errors.size(), SourceFiles::kMaxReadErrors);
+  EXPECT_EQ(errors.back().point, 20);
+  EXPECT_EQ(errors.back().lineno, 1);
 }
 
 }  // namespace
