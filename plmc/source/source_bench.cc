@@ -1,5 +1,6 @@
 // Reads and tokenizes a generated script of one million statements and
-// prints how long each step took.
+// prints how long each step took; then reads the same script saved in UTF-8
+// (with the byte order mark), converted to Shift-JIS as it is read.
 #include <unistd.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/console.h"
 #include "plmc/source/source.h"
 
 namespace {
@@ -49,10 +51,18 @@ int main() {
   long tokens = 0;
   while (files.GetToken() != nullptr) ++tokens;
   double scan = Seconds(start);
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      << "\xEF\xBB\xBF" + console::Convert(script, "CP932", "UTF-8");
+  start = std::chrono::steady_clock::now();
+  SourceFiles utf8(path.c_str());
+  double readutf8 = Seconds(start);
   std::filesystem::remove(path);
 
   std::printf("source: %d statements, %.1f MB, %ld tokens\n", kStatements,
               script.size() / 1e6, tokens);
   std::printf("source: read %.3f s, tokenize %.3f s\n", read, scan);
+  std::printf("source: read as UTF-8 %.3f s (x%.2f)%s\n", readutf8, readutf8 / read,
+              utf8.Text() == files.Text() ? "" : ", TEXT DIFFERS");
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,8 @@ namespace plmc {
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+// The table entry of a character Shift-JIS cannot hold.
+constexpr uint16_t kNone = 1;
 
 unsigned char Byte(std::string_view text, std::size_t i) {
   return static_cast<unsigned char>(text[i]);
@@ -122,46 +123,68 @@ bool Utf8ToSjis::ok() const { return static_cast<iconv_t>(cd_) != kNoConverter; 
 std::string_view Utf8ToSjis::Convert(std::string_view line, std::size_t keep) {
   bad_.clear();
   if (IsAscii(line)) return line;
+  if (!table_) table_ = std::make_unique<uint16_t[]>(0x10000);
+  out_.clear();
   // Shift-JIS never takes more bytes for a character than UTF-8, and a "?"
   // never more than the bytes it replaces.
-  if (out_.size() < line.size()) out_.resize(line.size());
-  auto cd = static_cast<iconv_t>(cd_);
-  char* in = const_cast<char*>(line.data());
-  std::size_t inleft = line.size();
-  char* out = out_.data();
-  std::size_t outleft = out_.size();
-  while (inleft > 0) {
-    if (iconv(cd, &in, &inleft, &out, &outleft) != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) {  // cannot happen by the sizes above; kept safe
-      std::size_t done = static_cast<std::size_t>(out - out_.data());
-      out_.resize(out_.size() + inleft + 16);
-      out = out_.data() + done;
-      outleft = out_.size() - done;
-      continue;
-    }
-    // A character iconv refuses (EILSEQ) or one cut short at the end of
-    // the line (EINVAL): one "?" and one diagnostic.
-    std::string_view rest(in, inleft);
+  out_.reserve(line.size());
+  std::size_t i = 0;
+  while (i < line.size()) {
+    std::size_t ascii = i;
+    while (ascii < line.size() && static_cast<unsigned char>(line[ascii]) < 0x80) ++ascii;
+    out_.append(line.substr(i, ascii - i));
+    if (ascii == line.size()) break;
+    std::string_view rest = line.substr(ascii);
     std::size_t len = Utf8CharLength(rest);
-    bool unconvertible = len != 0;
-    if (!unconvertible) len = Utf8BadLength(rest);
-    std::size_t at = static_cast<std::size_t>(out - out_.data());
-    if (bad_.size() < keep) {
-      bad_.push_back({at, unconvertible ? Unconvertible(rest.substr(0, len))
-                                        : NotUtf8(rest.substr(0, len))});
+    if (len == 0) {
+      len = Utf8BadLength(rest);
+      PutBad(NotUtf8(rest.substr(0, len)), keep);
+    } else {
+      Put(rest.substr(0, len), keep);
     }
-    if (outleft == 0) {
-      out_.resize(out_.size() + inleft + 16);
-      out = out_.data() + at;
-      outleft = out_.size() - at;
-    }
-    *out++ = '?';
-    --outleft;
-    in += len;
-    inleft -= len;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    i = ascii + len;
   }
-  return std::string_view(out_.data(), static_cast<std::size_t>(out - out_.data()));
+  return out_;
+}
+
+void Utf8ToSjis::Put(std::string_view ch, std::size_t keep) {
+  char32_t cp = Utf8Decode(ch);
+  uint16_t sjis = cp < 0x10000 ? table_[cp] : 0;
+  if (sjis == 0) {
+    sjis = Ask(ch);
+    if (cp < 0x10000) table_[cp] = sjis;
+  }
+  if (sjis == kNone) {
+    PutBad(Unconvertible(ch), keep);
+  } else if (sjis < 0x200) {
+    out_.push_back(static_cast<char>(sjis & 0xFF));
+  } else {
+    out_.push_back(static_cast<char>(sjis >> 8));
+    out_.push_back(static_cast<char>(sjis & 0xFF));
+  }
+}
+
+void Utf8ToSjis::PutBad(std::string message, std::size_t keep) {
+  if (bad_.size() < keep) bad_.push_back({out_.size(), std::move(message)});
+  out_.push_back('?');
+}
+
+uint16_t Utf8ToSjis::Ask(std::string_view ch) {
+  auto cd = static_cast<iconv_t>(cd_);
+  char in[4];
+  char out[8];
+  std::memcpy(in, ch.data(), ch.size());
+  char* from = in;
+  char* to = out;
+  std::size_t inleft = ch.size();
+  std::size_t outleft = sizeof out;
+  std::size_t r = iconv(cd, &from, &inleft, &to, &outleft);
+  std::size_t n = static_cast<std::size_t>(to - out);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (r == static_cast<std::size_t>(-1) || n == 0 || n > 2) return kNone;
+  auto byte = [&](std::size_t k) { return static_cast<uint16_t>(static_cast<unsigned char>(out[k])); };
+  return n == 1 ? static_cast<uint16_t>(0x100 + byte(0))
+                : static_cast<uint16_t>((byte(0) << 8) | byte(1));
 }
 
 }  // namespace plmc

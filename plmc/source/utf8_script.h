@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ char32_t Utf8Decode(std::string_view ch);
 // Converts lines of UTF-8 to Shift-JIS (CP932) with iconv. A character that
 // Shift-JIS cannot hold, and every run of bytes that is not UTF-8 (as
 // Utf8BadLength counts it), becomes one "?", and the place is kept.
+// iconv is asked once for each character of the Basic Multilingual Plane
+// the file uses and the answer kept in a table, as a call of iconv a line
+// would cost more than reading the line.
 class Utf8ToSjis {
  public:
   // One "?" written in place of a bad character.
@@ -53,7 +57,19 @@ class Utf8ToSjis {
   const std::vector<Bad>& bad() const { return bad_; }
 
  private:
+  // What iconv makes of the character `ch` (UTF-8): kNone, or the
+  // Shift-JIS bytes as a table entry.
+  uint16_t Ask(std::string_view ch);
+  // Writes the character `ch`, or "?" with a diagnostic.
+  void Put(std::string_view ch, std::size_t keep);
+  void PutBad(std::string message, std::size_t keep);
+
   void* cd_;  // the iconv descriptor, (iconv_t)-1 when none
+  // The Shift-JIS form of every character of the Basic Multilingual Plane
+  // asked for so far: 0 not asked yet, kNone none, 0x100 + byte for one
+  // byte, the two bytes (0x8140 and above) for two. Made at the first line
+  // that is not ASCII.
+  std::unique_ptr<uint16_t[]> table_;
   std::string out_;
   std::vector<Bad> bad_;
 };
