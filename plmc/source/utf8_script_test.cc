@@ -63,6 +63,12 @@ TEST(Utf8ToSjisTest, ConvertsAndReplacesEachBadCharacterByOneMark) {
       {"$あ歌ｱ～〜①\n", "$\x82\xA0\x89\xCC\xB1\x81\x60\x81\x60\x87\x40\n", {}, {}},
       {"$a😀b\n", "$a?b\n", {2}, {"Shift-JISに変換できない文字があります (U+1F600)"}},
       {"$é\n", "$?\n", {1}, {"Shift-JISに変換できない文字があります (U+00E9)"}},
+      // A character met again is answered from the table, the same way.
+      {"歌😀歌😀éé", "\x89\xCC?\x89\xCC???", {2, 5, 6, 7},
+       {"Shift-JISに変換できない文字があります (U+1F600)",
+        "Shift-JISに変換できない文字があります (U+1F600)",
+        "Shift-JISに変換できない文字があります (U+00E9)",
+        "Shift-JISに変換できない文字があります (U+00E9)"}},
       {"\xFF" "あ\xE3\x81" "b", "?\x82\xA0?b", {0, 3},
        {"UTF-8として正しくないバイトがあります (0xFF)",
         "UTF-8として正しくないバイトがあります (0xE3 0x81)"}},
