@@ -138,7 +138,7 @@ std::string_view Utf8ToSjis::Convert(std::string_view line, std::size_t keep) {
     std::size_t len = Utf8CharLength(rest);
     if (len == 0) {
       len = Utf8BadLength(rest);
-      PutBad(NotUtf8(rest.substr(0, len)), keep);
+      PutBad(rest.substr(0, len), false, keep);
     } else {
       Put(rest.substr(0, len), keep);
     }
@@ -155,7 +155,7 @@ void Utf8ToSjis::Put(std::string_view ch, std::size_t keep) {
     if (cp < 0x10000) table_[cp] = sjis;
   }
   if (sjis == kNone) {
-    PutBad(Unconvertible(ch), keep);
+    PutBad(ch, true, keep);
   } else if (sjis < 0x200) {
     out_.push_back(static_cast<char>(sjis & 0xFF));
   } else {
@@ -164,8 +164,10 @@ void Utf8ToSjis::Put(std::string_view ch, std::size_t keep) {
   }
 }
 
-void Utf8ToSjis::PutBad(std::string message, std::size_t keep) {
-  if (bad_.size() < keep) bad_.push_back({out_.size(), std::move(message)});
+void Utf8ToSjis::PutBad(std::string_view bytes, bool unconvertible, std::size_t keep) {
+  if (bad_.size() < keep) {
+    bad_.push_back({out_.size(), unconvertible ? Unconvertible(bytes) : NotUtf8(bytes)});
+  }
   out_.push_back('?');
 }
 

@@ -43,11 +43,11 @@ class Utf8ToSjis {
     std::string message;  // the diagnostic, UTF-8
   };
 
-  // False when iconv has no converter from UTF-8 to CP932.
   Utf8ToSjis();
   ~Utf8ToSjis();
   Utf8ToSjis(const Utf8ToSjis&) = delete;
   Utf8ToSjis& operator=(const Utf8ToSjis&) = delete;
+  // False when iconv has no converter from UTF-8 to CP932.
   bool ok() const;
 
   // `line` converted; the result lives until the next call. A line of
@@ -62,7 +62,9 @@ class Utf8ToSjis {
   uint16_t Ask(std::string_view ch);
   // Writes the character `ch`, or "?" with a diagnostic.
   void Put(std::string_view ch, std::size_t keep);
-  void PutBad(std::string message, std::size_t keep);
+  // Writes "?" for `bytes`, a character Shift-JIS lacks or bytes that are
+  // not UTF-8, with its diagnostic when fewer than `keep` are kept.
+  void PutBad(std::string_view bytes, bool unconvertible, std::size_t keep);
 
   void* cd_;  // the iconv descriptor, (iconv_t)-1 when none
   // The Shift-JIS form of every character of the Basic Multilingual Plane
