@@ -55,6 +55,7 @@ TEST_F(PlmcUtf8Test, ExampleShowInUtf8GivesTheSamePlmFile) {
   ASSERT_FALSE(sjis.empty());
   const std::string utf8 = ToUtf8(sjis);
   ASSERT_EQ(ToSjis(utf8), sjis);  // every character has its UTF-8 form
+  ASSERT_NE(utf8, sjis);          // the lyrics are Japanese
   const struct {
     const char* sub;
     std::string script;
