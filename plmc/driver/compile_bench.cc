@@ -15,6 +15,7 @@
 // of 100,000, 1,000,000 and 10,000,000 statements (the largest generated
 // into a temporary folder and removed). Each program runs kRuns times; the
 // fastest run counts, the peak memory is the largest seen.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -176,7 +177,7 @@ plm::smfbuild::Bytes Song() {
 struct Run {
   double seconds = 0;
   long maxrss_kb = 0;  // peak resident set of the child
-  std::string out;     // standard output, when captured
+  long lines = 0;      // lines of standard output, when captured
 };
 
 // Runs `args` (the program found on PATH when it has no "/") in `cwd`,
@@ -203,7 +204,12 @@ Run Spawn(const std::vector<std::string>& args, const fs::path& cwd, bool captur
   if (capture) {
     close(fds[1]);
     char buf[65536];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, n);
+    // Counted, not kept: the benchmark holds no more than it must, since a
+    // child it forks starts with its resident memory counted in the
+    // child's peak.
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+      r.lines += std::count(buf, buf + n, '\n');
+    }
     close(fds[0]);
   }
   int status = 0;
@@ -230,9 +236,7 @@ Run Best(const std::vector<std::string>& args, const fs::path& cwd) {
 
 // Records of a PLM file: the lines of plmdump's listing that are records.
 long CountRecords(const std::string& plmdump, const fs::path& cwd, const std::string& plm) {
-  std::string listing = Spawn({plmdump, plm}, cwd, true).out;
-  long lines = 0;
-  for (char c : listing) lines += c == '\n';
+  long lines = Spawn({plmdump, plm}, cwd, true).lines;
   return lines - 3;  // the magic line and the two block headings
 }
 
@@ -308,6 +312,7 @@ void Scaling(const std::string& plmc, const fs::path& dir) {
     std::ofstream(dir / "scale.epl", std::ios::binary) << script;
     script.clear();
     script.shrink_to_fit();
+    malloc_trim(0);
     Run r = n < 10000000 ? Best({plmc, "scale", "scale.plm", "bench.mid"}, dir)
                          : Spawn({plmc, "scale", "scale.plm", "bench.mid"}, dir, false);
     std::printf("  %dk: %.3f s %.1f MB", n / 1000, r.seconds, r.maxrss_kb / 1024.0);
@@ -330,6 +335,9 @@ void WriteScripts(const fs::path& dir, int statements) {
   std::ofstream(dir / "timing.epl", std::ios::binary) << TimingScript(statements);
   plm::smfbuild::SmfFile::WriteFile((dir / "bench.mid").string(), Song());
   fs::copy_file(dir / "bench.mid", dir / "timing.mid", fs::copy_options::overwrite_existing);
+  // A forked child starts with the benchmark's resident memory counted in
+  // its peak: give back what the scripts took.
+  malloc_trim(0);
 }
 
 }  // namespace
