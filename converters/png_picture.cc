@@ -11,23 +11,11 @@
 
 #include "bmptools/bitmap_file.h"
 #include "common/replacing_file.h"
+#include "converters/png_failure.h"
 
 namespace converters {
 
 namespace {
-
-struct PngFailure {
-  std::jmp_buf jump;
-  char message[200] = "libpng failed";
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-  std::snprintf(failure->message, sizeof failure->message, "%s", message);
-  std::longjmp(failure->jump, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
 
 // Everything the libpng calls need, prepared beforehand: between setjmp and
 // a longjmp out of libpng no object with a destructor may come to life.

@@ -8,21 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#include "converters/png_failure.h"
+
 namespace converters {
 namespace {
-
-struct PngFailure {
-  std::jmp_buf jump;
-  char message[200] = "libpng failed";
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-  std::snprintf(failure->message, sizeof failure->message, "%s", message);
-  std::longjmp(failure->jump, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
 
 // Pictures wider or higher than this are refused before their rows are
 // allocated.
