@@ -1,5 +1,6 @@
 // Time in the preview: ticks added up over the data block, the song's
 // time 0 at the first start record, moments, labels and seconds.
+#include "tools/plmview/testing/written.h"
 #include "tools/plmview/playback.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,6 @@
 
 namespace plm::view {
 namespace {
-
-std::vector<uint8_t> Written(void (*emit)(PBinaryOut&)) {
-  std::ostringstream out;
-  {
-    PBinaryOut w(out);
-    w.TimeBase(48);
-    w.End();
-    emit(w);
-  }
-  std::string s = out.str();
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
 
 // Two runs: palette records at 10 and 30 before a start record at 20, then
 // a record 40 ticks into the second run.

@@ -1,6 +1,7 @@
 // The player model, case by case: a few records on tiny screens, written
 // with the PLM writer, played, and the resulting indices compared row by
 // row (one hex digit a pixel).
+#include "tools/plmview/testing/written.h"
 #include "tools/plmview/player.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +25,6 @@ class Warnings : public Log {
   void Warn(const std::string& message) override { lines.push_back(message); }
   std::vector<std::string> lines;
 };
-
-std::vector<uint8_t> Written(const Emit& emit) {
-  std::ostringstream out;
-  {
-    PBinaryOut w(out);
-    w.TimeBase(48);
-    w.End();
-    emit(w);
-  }
-  std::string s = out.str();
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
 
 // A tiny .hex font: 'A' (8 wide) and U+3042 (16 wide), two rows drawn.
 constexpr char kHexFont[] =
