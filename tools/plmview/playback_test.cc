@@ -1,6 +1,5 @@
 // Time in the preview: ticks added up over the data block, the song's
 // time 0 at the first start record, moments, labels and seconds.
-#include "tools/plmview/testing/written.h"
 #include "tools/plmview/playback.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include "plmc/writer/pwrdout.h"
 #include "tests/smf_builder.h"
 #include "tools/plmview/song.h"
+#include "tools/plmview/testing/written.h"
 
 namespace plm::view {
 namespace {

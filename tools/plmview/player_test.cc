@@ -1,7 +1,6 @@
 // The player model, case by case: a few records on tiny screens, written
 // with the PLM writer, played, and the resulting indices compared row by
 // row (one hex digit a pixel).
-#include "tools/plmview/testing/written.h"
 #include "tools/plmview/player.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "plmc/writer/pwrdout.h"
 #include "tests/cli_harness.h"
 #include "tools/plmview/playback.h"
+#include "tools/plmview/testing/written.h"
 
 namespace plm::view {
 namespace {
