@@ -40,11 +40,11 @@ build-fuzz: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
 
-# Runs every fuzz target for FUZZ_SECONDS (default 60) and prints, per
-# target, executions, coverage and findings. `make test` replays the saved
+# Runs every fuzz target (or those of FUZZ_TARGETS) for FUZZ_SECONDS
+# (default 60) and prints, per target, executions, coverage and findings. `make test` replays the saved
 # corpora (fuzz/corpus) in both builds.
 fuzz: build-fuzz
-	@sh fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
+	@sh fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Builds the tool chain, compiles the bundled example show, lists it and
 # draws its contact sheet with plmview.

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs every fuzz program of the build folder $1 for $2 seconds each and
+# Runs the fuzz programs of the build folder $1 for $2 seconds each (every
+# target, or only those named after the seconds) and
 # prints, per target, the executions, the coverage reached and the number
 # of findings (crashes, sanitizer reports, runs over 1 s, leaks, more than
 # 300 MB in one allocation). New inputs collect in $1/corpus/NAME beside
@@ -7,11 +8,13 @@
 set -u
 build=$1
 seconds=$2
+shift 2
+targets=${*:-compile smf bitmap bmp2png gif2png plmdump plmview}
 src=$(dirname "$0")
 mkdir -p "$build/findings"
 printf '%-10s %12s %8s %8s %9s\n' target executions cov ft findings
 status=0
-for target in compile smf bitmap bmp2png gif2png plmdump plmview; do
+for target in $targets; do
   program="$build/fuzz/fuzz_$target"
   corpus="$build/corpus/$target"
   log="$build/fuzz_$target.log"
@@ -25,6 +28,7 @@ for target in compile smf bitmap bmp2png gif2png plmdump plmview; do
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   findings=$(find "$build/findings" -name "$target-*" | wc -l)
+  [ -n "${runs:-}" ] || status=1
   [ "$findings" -ne 0 ] && status=1
   printf '%-10s %12s %8s %8s %9s\n' "$target" "${runs:-?}" "${cov:-?}" "${ft:-?}" "$findings"
 done
