@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,59 @@ TEST_F(PlmcCliTest, OutOfMemoryIsOneMessage) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.epl", "a.plm"}));
 }
 #endif
+
+// Statements that ask for more data than the bound of a compilation (64 MiB
+// for a small script) are refused at once, at their duration argument,
+// and stop the compilation; the PLM file holds what came before. In the
+// normal build the runs are held to 300 MB of address space.
+TEST_F(PlmcCliTest, StatementsAskingForTooMuchDataAreRefused) {
+  const std::string many = "Fade(0, 1, 1000000, 1);\nStart();\n";
+  struct Case {
+    std::string what;
+    std::string body;
+    int line;
+    std::string echo;
+    int column;
+  };
+  const Case cases[] = {
+      {"fade of step 1 over the longest span", "Fade(0, 1, 268435455, 1);\n", 2,
+       "Fade(0, 1, 268435455, 1);", 10},
+      {"8 x 8 blocks over the largest rectangle",
+       "MoveEffect(40, 192, 4, 0, 0, 65535, 65535, 0, 0, 1, 2, 0);\n", 2,
+       "MoveEffect(40, 192, 4, 0, 0, 65535, 65535, 0, 0, 1, 2, 0);", 14},
+      {"row by row slide of a screen, step 1, over the longest span",
+       "MoveEffect(43, 268435455, 1, 0, 0, 639, 479, 0, 0, 1, 0, 0);\n", 2,
+       "MoveEffect(43, 268435455, 1, 0, 0, 639, 479, 0, 0, 1, 0, 0);", 14},
+      {"wipe of step 1 over the longest span",
+       "MoveEffect(30, 268435455, 1, 0, 0, 65535, 0, 0, 0, 1, 2, 0);\n", 2,
+       "MoveEffect(30, 268435455, 1, 0, 0, 65535, 0, 0, 0, 1, 2, 0);", 14},
+      {"smaller statements adding up across runs", many + many + many, 6,
+       "Fade(0, 1, 1000000, 1);", 10},
+  };
+  ChildLimits limits{.kill_after_ms = 60000};
+#ifdef PLM_MEMORY_LIMIT_TESTS
+  limits.memory = 300ul << 20;
+#endif
+  Compile(kHeader);
+  const auto empty = std::filesystem::file_size(dir / "a.plm");
+  for (const Case& c : cases) {
+    RunResult r = Compile(kHeader + c.body, {}, limits);
+    EXPECT_EQ(Messages(r), "\nPelmor WRD mode.\nFatal error: a.epl (" + std::to_string(c.line) +
+                               "): 出力するデータが多すぎます (67108864 バイトまで)\n->" +
+                               c.echo + "\n  " + std::string(c.column, ' ') +
+                               "^\n致命的エラーによりコンパイルを中断します。\n"
+                               "エラーが 1 個あります\nコンパイル終了")
+        << c.what;
+    EXPECT_EQ(r.status, 1) << c.what;
+    const auto size = std::filesystem::file_size(dir / "a.plm");
+    if (c.line == 2) {
+      EXPECT_EQ(size, empty) << c.what;
+    } else {
+      EXPECT_GT(size, empty) << c.what;
+      EXPECT_LE(size, std::uintmax_t{64} << 20) << c.what;
+    }
+  }
+}
 
 // Song files: the report line says whether the timing could be read; no
 // file, however damaged, stops or crashes the compilation.

@@ -58,3 +58,13 @@ void Compiler::PaintVram() {
                          static_cast<uint16_t>(irect.y2 - irect.y1 + 1)};
   output->StoreVRAM(kDisplayScreen, p, p, size);
 }
+
+// One copy for each displayed page and for the text screen in use, and the
+// present record, as PaintVram writes them.
+uint64_t Compiler::RepaintBytes() const {
+  auto copies = std::count_if(displaypage.begin(), displaypage.end(),
+                              [](int page) { return page >= 0; });
+  if (tw.page == kTextScreen) ++copies;
+  return static_cast<uint64_t>(copies) * plm::PBinaryOut::kMoveBytes +
+         plm::PBinaryOut::kStoreVRAMAreaBytes;
+}

@@ -190,6 +190,17 @@ int64_t StepCount(const EffectKind& k, const EffectArgs& e) {
   }
 }
 
+// What the n steps of effect k write, in the bytes the bound on the data
+// counts; `repaint` is what showing a step costs (0 when the destination
+// is not displayed).
+uint64_t EffectBytes(const EffectKind& k, const EffectArgs& e, int64_t n, uint64_t repaint) {
+  uint64_t step = plm::PBinaryOut::kMoveBytes;
+  if (k.family == Family::kMask) step = plm::PBinaryOut::kMoveMask8x8Bytes;
+  // A copy for every pixel row of the rectangle.
+  if (k.family == Family::kInterlace) step *= static_cast<uint64_t>(std::max(e.wy() + 1, 0));
+  return static_cast<uint64_t>(n) * (step + repaint);
+}
+
 // The offset of step i of n along a side of size w: 0 at the first step, w
 // at the last, truncated toward zero; a single step has the whole side.
 int Offset(int w, int64_t i, int64_t n) {
@@ -313,9 +324,9 @@ constexpr plmc::Range kTransparent{0, 1};
 // rectangle of page vs copied to (xd, yd) of page vd with effect ef over
 // dtime ticks, a step every interval ticks where the family counts steps
 // so. All twelve places must be given; ef, dtime, interval and trp may be
-// empty (0, 192, 4, 0). The effect number is checked after the arguments,
-// and a step that would fall past the greatest tick of the file is refused
-// before anything is written.
+// empty (0, 192, 4, 0). The effect number is checked after the arguments;
+// a step that would fall past the greatest tick of the file, and steps that
+// would pass the bound on the data, are refused before anything is written.
 void Compiler::_MoveEffect(Token* top) {
   plmc::Args a(*this, top);
   const int ef = a.Num(plmc::kNonNegative, 0);
@@ -333,6 +344,7 @@ void Compiler::_MoveEffect(Token* top) {
   if (kind == nullptr) Raise("無効な特殊効果番号です。", -1);
   const int64_t n = StepCount(*kind, e);
   if (n > 0) CheckedTime(time + int64_t{e.dtime} * (n - 1) / n, at);
+  CheckDataRoom(EffectBytes(*kind, e, n, IsDisplayPage(e.vd) ? RepaintBytes() : 0), at);
   EffectWriter(*this, e, n).Run(*kind);
   output->SetTime(static_cast<unsigned long>(time));
 }

@@ -7,6 +7,7 @@
 #include "plmc/driver/compile.h"
 #include "plmc/parse/args.h"
 
+using plm::PBinaryOut;
 using plmc::Args;
 using plmc::kColor;
 using plmc::kColorIndex;
@@ -115,8 +116,8 @@ void Compiler::_PaletteContrast(Token* top) {
 // all `to`, falls on time + tick. The step left off or empty is a tenth of
 // the span (1 for spans up to 10). The statement time does not move: the
 // blends carry later ticks. Products are taken in 64 bits, and a span
-// that would end past the greatest tick of the file is refused before
-// anything is written.
+// that would end past the greatest tick of the file, or blends that would
+// pass the bound on the data, are refused before anything is written.
 void Compiler::_Fade(Token* top) {
   Args a(*this, top);
   int from = a.Num(kPalette);
@@ -126,6 +127,8 @@ void Compiler::_Fade(Token* top) {
   int step = a.Opt(kPositive, tick <= 10 ? 1 : tick / 10);
   a.End();
   CheckedTime(static_cast<int64_t>(time) + tick, at);
+  const uint64_t blends = (uint64_t{static_cast<uint32_t>(tick)} + step - 1) / step + 1;
+  CheckDataRoom(blends * (PBinaryOut::kMergePaletteBytes + PBinaryOut::kStorePaletteBytes), at);
   for (int64_t i = 0; i <= int64_t{tick} + step - 1; i += step) {
     int per = 100;
     int64_t at_tick = int64_t{time} + tick;

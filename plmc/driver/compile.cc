@@ -2,12 +2,20 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "plmc/driver/report.h"
 
 namespace {
+
+// The data records of one compilation, over all runs, take at most 64 MiB,
+// or 64 bytes for each byte of script text read if that is more: far above
+// any real show, and few enough that a script of a few lines cannot make
+// the compiler take more memory or time than a machine has.
+constexpr uint64_t kDataLimitFloor = uint64_t{64} << 20;
+constexpr uint64_t kDataPerScriptByte = 64;
 
 bool SameFile(const struct stat& st, const SourceFiles::FileIdentity& id) {
   return static_cast<uint64_t>(st.st_dev) == id.dev &&
@@ -37,6 +45,7 @@ void Compiler::Prepare(const char* out, const char* smf) {
   // pipe) or a run killed meanwhile leaves nothing behind.
   bool ok = timing.ReadSMF(smf);
   OpenOutput(out);
+  output->SetDataLimit(std::max(kDataLimitFloor, kDataPerScriptByte * infile->TextRead()));
   DisplayMessage("Read SMF " + console_.ToUtf8(smf) + "..." +
                  (ok ? "ok." : "failed. ignored time signature information."));
 }
@@ -114,6 +123,7 @@ int Compiler::Execute() {
 }
 
 void Compiler::CompileStatement() {
+  statementat = next->locate;
   if (oldtime != time) {
     // The repaint of the time slot that ends carries that slot's tick.
     PaintVram();
@@ -123,7 +133,24 @@ void Compiler::CompileStatement() {
   }
   // Nothing may enter the header block, where code 0x71 names the compiler.
   if (debug && !headeropen) WriteDebugRecord();
-  Parse();
+  // Records dropped at the bound on the data end the compilation, whatever
+  // else the statement raised.
+  try {
+    Parse();
+  } catch (const Error&) {
+    if (!output->DataLimitPassed()) throw;
+  }
+  if (output->DataLimitPassed()) RaiseDataLimit(statementat);
+}
+
+void Compiler::CheckDataRoom(uint64_t bytes, int at) const {
+  if (!output->DataFits(bytes)) RaiseDataLimit(at);
+}
+
+void Compiler::RaiseDataLimit(int locate) const {
+  infile->ErrorMessage(
+      "出力するデータが多すぎます (" + std::to_string(output->DataLimit()) + " バイトまで)",
+      Error::fatal, locate);
 }
 
 // The read position lies just past the statement's first token, so the

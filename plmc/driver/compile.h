@@ -140,6 +140,15 @@ class Compiler {
   bool IsDisplayPage(int page) const;
   void Invalidate(const plm::PRect& r);
   void PaintVram();
+  // What one PaintVram of a pending area writes, in the bytes the writer's
+  // bound on the data counts.
+  uint64_t RepaintBytes() const;
+
+  // The bound on the data a compilation writes: the writer drops what
+  // passes it, and the statement that passed it is a fatal error there.
+  // Commands that know what they will write check it first, so that they
+  // write nothing when it does not fit: a fatal error located at `at`.
+  void CheckDataRoom(uint64_t bytes, int at) const;
 
   // Text output (plmc/commands/text_out.cc, lyrics.cc). Text is laid out
   // in cells of one byte each; a Shift-JIS character takes two.
@@ -199,6 +208,7 @@ class Compiler {
 
  private:
   void CompileStatement();
+  [[noreturn]] void RaiseDataLimit(int locate) const;
   void WriteDebugRecord();
   void RefuseOverwrite(const char* out, const char* smf);
   void OpenOutput(const char* out);
@@ -241,6 +251,7 @@ class Compiler {
   // The first token of the statement about to be parsed; null at the end
   // of the script. Belongs to the source reader.
   Token* next = nullptr;
+  int statementat = 0;     // offset of the statement's first token
   bool tokenlost = false;  // `next` was released by a failing tokenizer
   // The argument list of the statement being compiled, linked through
   // Token::next for the handler; kept between statements for its capacity.

@@ -112,7 +112,7 @@ SourceFiles::SourceFiles(const char* fname, ScriptEncoding encoding)
     : SourceFiles(fname, kMaxText, encoding) {}
 
 SourceFiles::SourceFiles(const char* fname, size_t maxtext, ScriptEncoding encoding)
-    : textbudget(maxtext), allutf8(encoding == ScriptEncoding::Utf8) {
+    : textlimit(maxtext), textbudget(maxtext), allutf8(encoding == ScriptEncoding::Utf8) {
   source.reserve(kMaxSources);
   AddFile(fname, false);
   p = 0;
@@ -282,7 +282,10 @@ std::string SourceFiles::NameForMessage(std::string_view name, bool from_script)
 
 SourceFiles::SourceFiles(const char* fname, const FileMap& files,
                          ScriptEncoding encoding)
-    : textbudget(kMaxText), allutf8(encoding == ScriptEncoding::Utf8), memoryfiles(&files) {
+    : textlimit(kMaxText),
+      textbudget(kMaxText),
+      allutf8(encoding == ScriptEncoding::Utf8),
+      memoryfiles(&files) {
   source.reserve(kMaxSources);
   AddFile(fname, false);
   memoryfiles = nullptr;

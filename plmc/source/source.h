@@ -121,6 +121,9 @@ class SourceFiles {
   SourceFiles& operator=(const SourceFiles&) = delete;
   ~SourceFiles();
 
+  // Bytes read from all files, as counted against the bound on the text.
+  size_t TextRead() const { return textlimit - textbudget; }
+
   int GetSources() const;
   const char* GetSourceFilename(int i) const;
   // A source file name as UTF-8, for a message: the script's own name was
@@ -236,7 +239,8 @@ class SourceFiles {
   std::vector<Stretch> stretches;
   // The text of all files; std::string keeps the NUL after it.
   std::string buffer;
-  // Bytes that may still be read from the files.
+  // Bytes that may be read from the files in all, and still.
+  size_t textlimit;
   size_t textbudget;
   // Every file is read as UTF-8, with or without the byte order mark.
   bool allutf8;

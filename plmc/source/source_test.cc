@@ -206,7 +206,7 @@ TEST_F(SourceFilesTest, TextOfAllFilesIsBounded) {
   const std::string why = "' (スクリプトとインクルードファイルは合わせて 1 GiB まで)";
   Write("b.epl", std::string(40000, 'b'));
   Write("main.epl", "#include \"b.epl\"\n#include \"b.epl\"\n");
-  EXPECT_NO_THROW(SourceFiles("main.epl", 100000));
+  EXPECT_EQ(SourceFiles("main.epl", 100000).TextRead(), 34u + 2 * 40000);
   struct Case { const char* script; size_t limit; std::string msg; };
   const Case cases[] = {
       {"#include \"b.epl\"\n#include \"b.epl\"\n#include \"b.epl\"\n", 100000,
@@ -239,6 +239,10 @@ TEST_F(SourceFilesTest, FilesServedFromMemoryReadAsFilesOnDisk) {
   EXPECT_EQ(memory.Text(), disk.Text());
   EXPECT_EQ(Lines(memory), Lines(disk));
   EXPECT_EQ(memory.GetSources(), 3);
+  // Every byte read counts, also the CR, the directives and the bytes after
+  // a NUL that are not stored.
+  EXPECT_EQ(memory.TextRead(), disk.TextRead());
+  EXPECT_EQ(disk.TextRead(), files.at("main.epl").size() + files.at("b.epl").size());
   EXPECT_EQ(memory.GetFileIdentities()[1].ino, 0u);  // b.epl is first in the map
 
   const SourceFiles::FileMap missing = {{"main.epl", "#include \"gone.epl\"\n"}};

@@ -152,6 +152,13 @@ void PBinaryOut::OutPacket(const POutBuffer& b) {
   assert(pcount < UINT32_MAX);
   uint8_t length[kMaxVlqBytes] = {static_cast<uint8_t>(payload + 1)};
   size_t n = payload + 1 < 0x80 ? 1 : EncodeVlq(payload + 1, length);
+  if (phase == Phase::DataBlock && b.GetCommand() != static_cast<int>(BlockCode::End)) {
+    if (!DataFits(kMaxVlqBytes + n + 1 + payload)) {
+      datafull = true;
+      return;
+    }
+    databytes += kMaxVlqBytes + n + 1 + payload;
+  }
   uint8_t* room = records.Append(n + 1 + payload);
   std::memcpy(room, length, n);
   room[n] = static_cast<uint8_t>(b.GetCommand());

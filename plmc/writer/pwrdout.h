@@ -20,6 +20,9 @@
 //     falls outside the range of a variable-length quantity;
 //   - a record whose payload is 2^28 - 1 bytes or longer: it is dropped;
 //   - a record collected after the data block was closed: it is dropped.
+// The data block is bounded (SetDataLimit): a data record that would take
+// it past the bound is dropped and DataLimitPassed() turns true; this is
+// not an output failure, and the file is completed as usual.
 // The owner checks `ok()` after `End()` and after `Close()`; `Close()`
 // completes the file (as the destructor would), closes it and returns ok().
 #pragma once
@@ -38,6 +41,14 @@
 #include "plmc/writer/vlq.h"
 
 namespace plm {
+
+// What a data record with `payload` bytes of payload counts against the
+// writer's bound on the data block: its bytes in the file, with the delta
+// at its largest.
+constexpr uint64_t DataRecordBytes(uint32_t payload) {
+  const uint64_t l = uint64_t{payload} + 1;
+  return kMaxVlqBytes + (l < (1u << 7) ? 1 : l < (1u << 14) ? 2 : l < (1u << 21) ? 3 : 4) + l;
+}
 
 class PBinaryOut {
  public:
@@ -93,6 +104,27 @@ class PBinaryOut {
   // flushes and closes the output. Returns ok(). Later calls do nothing
   // but return ok().
   bool Close();
+
+  // The bound on the data block, in bytes over all runs: each record counts
+  // its bytes in the file with its delta at the largest (DataRecordBytes).
+  // The end record is never refused. No bound at first.
+  void SetDataLimit(uint64_t bytes) { datalimit = bytes; }
+  uint64_t DataLimit() const { return datalimit; }
+  uint64_t DataBytes() const { return databytes; }  // counted so far
+  // Whether data records of `bytes` more bytes still fit within the bound
+  // (never once it was passed).
+  bool DataFits(uint64_t bytes) const { return !datafull && bytes <= datalimit - databytes; }
+  // A data record was dropped because it passed the bound; every later one
+  // is dropped too.
+  bool DataLimitPassed() const { return datafull; }
+
+  // What the fixed-size records that commands count before writing them
+  // take against the bound.
+  static constexpr uint64_t kMoveBytes = DataRecordBytes(18);  // also MoveTransparent
+  static constexpr uint64_t kMoveMask8x8Bytes = DataRecordBytes(28);
+  static constexpr uint64_t kMergePaletteBytes = DataRecordBytes(14);
+  static constexpr uint64_t kStorePaletteBytes = DataRecordBytes(2);
+  static constexpr uint64_t kStoreVRAMAreaBytes = DataRecordBytes(14);
 
   // Time. Refused (false, time unchanged, error recorded) when the result
   // would pass kMaxTick.
@@ -177,6 +209,9 @@ class PBinaryOut {
   RecordStore records;         // framed bytes of the packets held
   uint32_t pcount = 0;         // sequence number of the next packet
   uint32_t time = 0;
+  uint64_t datalimit = UINT64_MAX;
+  uint64_t databytes = 0;  // counted against datalimit so far
+  bool datafull = false;
   POutBuffer scratch{0};       // the record being assembled
 
   struct FileCloser {

@@ -269,6 +269,72 @@ TEST(PBinaryOutTest, RecordTooLongForItsLengthIsDroppedAndReported) {
                                  {0, 0x00, {}}}));
 }
 
+// The bound counts data records over all runs, each with its delta at the
+// largest: a StorePalette is 4 + 1 + 1 + 2 = 8 bytes. The record that would
+// pass it is dropped, and so is every later one; the end record is not,
+// and the file is complete and no failure.
+TEST(PBinaryOutTest, DataRecordsPastTheBoundAreDropped) {
+  std::ostringstream out;
+  PBinaryOut w(out);
+  w.SetDataLimit(8 + 6 + 8 + 7);
+  w.CompilerName("a header record does not count");
+  w.End();
+  w.StorePalette(1);
+  w.Start();  // 6 bytes
+  w.StorePalette(2);
+  EXPECT_TRUE(w.DataFits(7));
+  EXPECT_FALSE(w.DataFits(8));
+  EXPECT_FALSE(w.DataLimitPassed());
+  w.StorePalette(3);  // 8 bytes where 7 are left
+  EXPECT_TRUE(w.DataLimitPassed());
+  w.Start();          // would fit, but nothing more enters
+  EXPECT_TRUE(w.Close()) << w.error();
+  EXPECT_EQ(SplitFile(ToBytes(out.str())).data,
+            (std::vector<Record>{{0, 0x31, {0x01, 0x00}}, {0, 0x01, {}},
+                                 {0, 0x31, {0x02, 0x00}}, {0, 0x00, {}}}));
+}
+
+TEST(PBinaryOutTest, DataRecordBytesFollowTheLengthQuantity) {
+  EXPECT_EQ(DataRecordBytes(0), 4u + 1 + 1);
+  EXPECT_EQ(DataRecordBytes(126), 4u + 1 + 127);
+  EXPECT_EQ(DataRecordBytes(127), 4u + 2 + 128);
+  EXPECT_EQ(DataRecordBytes(0x3FFF), 4u + 3 + 0x4000);
+  EXPECT_EQ(DataRecordBytes(kMaxVlq - 1), 4u + 4 + kMaxVlq);
+}
+
+// A record of `bytes` fits exactly a bound of `bytes` and no less.
+TEST(PBinaryOutTest, CountedRecordSizesAreWhatTheRecordsTake) {
+  struct Case {
+    const char* name;
+    uint64_t bytes;
+    std::function<void(PBinaryOut&)> emit;
+  };
+  const Case cases[] = {
+      {"Move", PBinaryOut::kMoveBytes,
+       [](PBinaryOut& w) { w.Move(1, 2, 255, {0, 0, 639, 479}, {0, 0}); }},
+      {"MoveTransparent", PBinaryOut::kMoveBytes,
+       [](PBinaryOut& w) { w.MoveTransparent(1, 2, 255, {0, 0, 639, 479}, {0, 0}); }},
+      {"MoveMask 8x8", PBinaryOut::kMoveMask8x8Bytes,
+       [](PBinaryOut& w) { w.MoveMask(1, 2, 255, 0, {0, 0, 7, 7}, {0, 0}, {8, 8}, "12345678"); }},
+      {"MergePalette", PBinaryOut::kMergePaletteBytes,
+       [](PBinaryOut& w) { w.MergePalette(1, 2, 3, 0, 8, 0, 0, 8, 0, 50, 50); }},
+      {"StorePalette", PBinaryOut::kStorePaletteBytes, [](PBinaryOut& w) { w.StorePalette(1); }},
+      {"StoreVRAM area", PBinaryOut::kStoreVRAMAreaBytes,
+       [](PBinaryOut& w) { w.StoreVRAM(1, {0, 0}, {0, 0}, {640, 480}); }},
+  };
+  for (const Case& c : cases) {
+    for (uint64_t limit : {c.bytes, c.bytes - 1}) {
+      std::ostringstream out;
+      PBinaryOut w(out);
+      w.SetDataLimit(limit);
+      w.End();
+      c.emit(w);
+      EXPECT_EQ(w.DataLimitPassed(), limit < c.bytes) << c.name << " " << limit;
+      EXPECT_EQ(w.DataFits(1), false) << c.name << " " << limit;
+    }
+  }
+}
+
 TEST(PBinaryOutTest, EndAfterTheDataBlockWritesNothing) {
   std::ostringstream out;
   PBinaryOut w(out);

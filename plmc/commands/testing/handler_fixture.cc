@@ -102,10 +102,12 @@ Compiled HandlerTest::Compile(std::string_view body, bool debug) {
     }
     restore();
     CapturingCompiler& c = *made;
+    if (datalimit_ != 0) c.output->SetDataLimit(datalimit_);
     result.errors = c.Execute();
+    result.databytes = c.output->DataBytes();
     EXPECT_TRUE(c.CloseOutput());
   }
-  result.records = DataRecords(dir_ / "a.plm");
+  if (listing_) result.records = DataRecords(dir_ / "a.plm");
   return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ struct Compiled {
   // The data block as plmdump lists it, one record a line, without the
   // start-up records of the header; the end record is the last line.
   std::vector<std::string> records;
+  // The bytes the writer counted against its bound on the data.
+  uint64_t databytes = 0;
 };
 
 // One row of a handler's table: a script body, the data records it writes
@@ -50,6 +53,12 @@ class HandlerTest : public testing::Test {
   // song) into a.plm, in the test's folder.
   Compiled Compile(std::string_view body, bool debug = false);
 
+  // The compilations after this call have `bytes` as the bound on their
+  // data in place of the one the script's size gives.
+  void SetDataLimit(uint64_t bytes) { datalimit_ = bytes; }
+  // Whether `records` is filled (a listing of millions of records is slow).
+  void SetListing(bool on) { listing_ = on; }
+
   // Compiles each case and expects its records and diagnostics.
   void Run(const std::vector<Case>& cases);
 
@@ -58,6 +67,8 @@ class HandlerTest : public testing::Test {
 
  private:
   std::filesystem::path dir_;
+  uint64_t datalimit_ = 0;  // 0: the compiler's own
+  bool listing_ = true;
 };
 
 // Expects `c` to have compiled without a diagnostic.
