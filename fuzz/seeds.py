@@ -148,9 +148,29 @@ def plm(plmc):
                 put('plmview', name + '.plm', open(out, 'rb').read())
 
 
+def utf8_scripts():
+    """UTF-8 script files for the conversion to Shift-JIS."""
+    kana = 'うた 歌詞 カタカナ ｶﾀｶﾅ ①Ⅲ㈱ ～－∥￢ ¥‾'.encode('utf-8')
+    put('utf8', 'japanese.epl',
+        b'PelmorWRD(2);\n$' + kana + b'\nDrawText(0, 0, 7, "' + kana + b'");\n')
+    put('utf8', 'bom_crlf.epl', b'\xef\xbb\xbfPelmorWRD(2);\r\n$\xe6\xad\x8c\r\n\r\nWait(1);\r\n')
+    put('utf8', 'emoji.epl',
+        '$😀 👍🏽 👨‍👩‍👧 𠮷野家 é ü ñ ß Ω\n'.encode('utf-8'))
+    # Bad bytes: a stray continuation, overlong forms, a surrogate, a value
+    # past U+10FFFF, characters cut short at a line end and at the end.
+    put('utf8', 'bad_bytes.epl',
+        b'$\x80 \xc0\xaf \xe0\x80\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xff\xfe\n'
+        b'$\xe3\x81\n$\xf0\x9f\x98\n\xe3')
+    put('utf8', 'nul_and_directive.epl',
+        b'$\xe6\xad\x8c\x00\xff tail\n  \t\n$\xe3\x81\x82\n')
+    put('utf8', 'bom_only.epl', b'\xef\xbb\xbf')
+    put('utf8', 'many_bad.epl', b'$' + b'\xff \xf0\x9f\x98\x80 ' * 30 + b'\n$\xc3\n')
+
+
 if __name__ == '__main__':
     scripts()
     midi()
     pictures()
     gifs()
+    utf8_scripts()
     plm(sys.argv[1])
