@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "bmptools/pixels.h"
+#include "common/folder.h"
 
 namespace bmptools {
 
@@ -14,6 +15,13 @@ std::string WithBmpExtension(const std::string& name) {
   std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
   if (name.find('.', start) != std::string::npos) return name;
   return name + ".bmp";
+}
+
+std::ifstream OpenPicture(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw BitmapError("Cannot read a file.");
+  if (files::IsFolder(name)) throw BitmapError("Cannot read a folder as a file.");
+  return in;
 }
 
 long ParseLong(const char* text) {
