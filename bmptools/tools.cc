@@ -45,14 +45,16 @@ BitmapFile ShiftIndices(const BitmapFile& in, long shift) {
     for (int b = 0; b < 4; ++b) out.palette[to * 4 + b] = in.palette[i * 4 + b];
   }
   // The indices are decoded straight into the output's rows and shifted
-  // there: no other copy of the picture is made.
+  // there: no other copy of the picture is made. Adding in 8 bits is the
+  // shift modulo 256, and a plain byte loop (no division) keeps the pass
+  // over the largest pictures short.
   const std::size_t stride = static_cast<std::size_t>(out.Stride());
   DecodeIndicesInto(in, out.image.data(), static_cast<std::ptrdiff_t>(stride));
+  if (s == 0) return out;
+  const auto add = static_cast<std::uint8_t>(s);
   for (std::int32_t r = 0; r < out.Rows(); ++r) {
     std::uint8_t* row = out.image.data() + r * stride;
-    for (std::int32_t x = 0; x < out.biWidth; ++x) {
-      row[x] = static_cast<std::uint8_t>((row[x] + s) % 256);
-    }
+    for (std::int32_t x = 0; x < out.biWidth; ++x) row[x] = static_cast<std::uint8_t>(row[x] + add);
   }
   return out;
 }
