@@ -76,6 +76,22 @@ int DepthFor(std::size_t entries) {
   return 8;
 }
 
+// The highest index of a picture, 0 for none. Blocks of a fixed length
+// let the compiler compare many bytes at once: this runs over every pixel
+// of pictures of hundreds of millions.
+std::uint8_t HighestIndex(const std::vector<std::uint8_t>& pixels) {
+  constexpr std::size_t kBlock = 64;
+  std::uint8_t top = 0;
+  std::size_t i = 0;
+  for (; i + kBlock <= pixels.size(); i += kBlock) {
+    std::uint8_t block = 0;
+    for (std::size_t j = 0; j < kBlock; ++j) block = std::max(block, pixels[i + j]);
+    top = std::max(top, block);
+  }
+  for (; i < pixels.size(); ++i) top = std::max(top, pixels[i]);
+  return top;
+}
+
 PngPlan Plan(PngPicture& pic) {
   if (pic.width == 0 || pic.height == 0) throw ConvertError("Empty picture.");
   if (pic.width > kMaxPngSide || pic.height > kMaxPngSide) {
@@ -88,11 +104,7 @@ PngPlan Plan(PngPicture& pic) {
     std::size_t needed = pic.palette.size();
     // A full colour table holds every index; a shorter one is checked
     // against the highest index of the picture.
-    if (needed < 256) {
-      std::uint8_t top = 0;
-      for (std::uint8_t index : pic.pixels) top = std::max(top, index);
-      needed = std::max<std::size_t>(needed, top + 1u);
-    }
+    if (needed < 256) needed = std::max<std::size_t>(needed, HighestIndex(pic.pixels) + 1u);
     if (pic.transparent) needed = std::max<std::size_t>(needed, *pic.transparent + 1u);
     pic.palette.resize(std::max<std::size_t>(needed, 1), Rgb{0, 0, 0});
     for (const Rgb& c : pic.palette) plan.plte.push_back({c[0], c[1], c[2]});

@@ -65,6 +65,25 @@ TEST(WritePngTest, PaletteGrowsToCoverEveryIndexAndTheTransparentOne) {
   EXPECT_EQ(png.trns, (Bytes{255, 255, 255, 255, 255, 255, 255, 255, 255, 0}));
 }
 
+// The highest index is found wherever it lies: in the first or a later
+// block of pixels compared together, or among the last few.
+TEST(WritePngTest, PaletteCoversTheHighestIndexWhereverItLies) {
+  plmtest::TempDir dir;
+  for (std::size_t at : {0, 63, 64, 130, 191, 199}) {
+    PngPicture pic;
+    pic.width = 20;
+    pic.height = 10;
+    pic.palette = {{10, 20, 30}, {40, 50, 60}};
+    pic.pixels.assign(200, 1);
+    pic.pixels[at] = 77;
+    WritePng(dir / "p.png", pic);
+    testing::DecodedPng png = testing::ReadPng(dir / "p.png");
+    ASSERT_EQ(png.error, "") << at;
+    EXPECT_EQ(png.palette.size(), 78u) << at;
+    EXPECT_EQ(png.pixels, pic.pixels) << at;
+  }
+}
+
 TEST(WritePngTest, TruecolourRowsStayInOrder) {
   plmtest::TempDir dir;
   PngPicture pic;
