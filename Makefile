@@ -1,7 +1,7 @@
 # Wraps the CMake build. Quick start: `make run`, `make test`.
 
 PACKAGES := cmake g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev \
-            groff-base dpkg-dev file clang libclang-rt-14-dev unifont
+            groff-base dpkg-dev file clang libclang-rt-14-dev unifont time python3
 BUILD    := build
 ASAN     := build-asan
 FUZZ     := build-fuzz
@@ -12,7 +12,7 @@ SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build build-asan build-fuzz run test test-normal test-asan fuzz golden-update bench install deb clean
+.PHONY: all deps build build-asan build-fuzz run test test-normal test-asan fuzz golden-update bench measure-bad-input install deb clean
 
 all: build
 
@@ -66,6 +66,13 @@ golden-update: build
 
 bench: build
 	cmake --build $(BUILD) --target bench
+
+# Runs every program under /usr/bin/time on the inputs of the bad-input
+# table (docs/bad-input.md), built in a temporary folder, and on the fuzz
+# corpora; prints the largest time and memory per program and every run
+# over 2 s or 300 MB or ended by a signal. A measurement, not a test.
+measure-bad-input: build
+	python3 tests/measure_bad_input.py $(BUILD)/bin
 
 # Installs the programs into PREFIX/bin, their manual pages into
 # PREFIX/share/man/man1 and the README and language reference into

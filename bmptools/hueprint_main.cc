@@ -36,13 +36,10 @@ int Run(int argc, char** argv, const console::Console& con) {
   const long number = PaletteNumber(argc, argv);
 
   std::printf("Reading %s...", source.c_str());
-  std::ifstream in(source, std::ios::binary);
-  if (!in) {
-    std::printf("\nCannot read a file.\n");
-    return 1;
-  }
-  // A damaged picture (BitmapError) is reported by RunTool. The palette is
-  // all that is printed: the pixels are not read.
+  std::ifstream in = bmptools::OpenPicture(source);
+  // A file that cannot be read and a damaged picture (BitmapError) are
+  // reported by RunTool. The palette is all that is printed: the pixels
+  // are not read.
   bmptools::BitmapFile bmp(in, false);
   std::printf("\nBMP:%dx%d %lldcolors\n", bmp.biWidth, bmp.biHeight,
               1LL << bmp.biBitCount);

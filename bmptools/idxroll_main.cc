@@ -37,13 +37,10 @@ int Run(int argc, char** argv, const console::Console& con) {
   const std::string output = bmptools::WithBmpExtension(argc == 4 ? argv[3] : "");
 
   std::printf("Reading %s...", source.c_str());
-  std::ifstream in(source, std::ios::binary);
-  if (!in) {
-    std::printf("\nCannot read a file.\n");
-    return 1;
-  }
-  // A damaged picture (BitmapError) is reported by RunTool. The pixels are
-  // read only once the picture is known to be one that can be converted.
+  std::ifstream in = bmptools::OpenPicture(source);
+  // A file that cannot be read and a damaged picture (BitmapError) are
+  // reported by RunTool. The pixels are read only once the picture is
+  // known to be one that can be converted.
   bmptools::BitmapFile bmp(in, false);
   std::printf("\nBMP:%dx%d %lldcolors\n", bmp.biWidth, bmp.biHeight,
               1LL << bmp.biBitCount);

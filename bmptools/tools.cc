@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "bmptools/pixels.h"
+#include "common/folder.h"
 
 namespace bmptools {
 
@@ -14,6 +15,13 @@ std::string WithBmpExtension(const std::string& name) {
   std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
   if (name.find('.', start) != std::string::npos) return name;
   return name + ".bmp";
+}
+
+std::ifstream OpenPicture(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw BitmapError("Cannot read a file.");
+  if (files::IsFolder(name)) throw BitmapError("Cannot read a folder as a file.");
+  return in;
 }
 
 long ParseLong(const char* text) {
@@ -37,14 +45,16 @@ BitmapFile ShiftIndices(const BitmapFile& in, long shift) {
     for (int b = 0; b < 4; ++b) out.palette[to * 4 + b] = in.palette[i * 4 + b];
   }
   // The indices are decoded straight into the output's rows and shifted
-  // there: no other copy of the picture is made.
+  // there: no other copy of the picture is made. Adding in 8 bits is the
+  // shift modulo 256, and a plain byte loop (no division) keeps the pass
+  // over the largest pictures short.
   const std::size_t stride = static_cast<std::size_t>(out.Stride());
   DecodeIndicesInto(in, out.image.data(), static_cast<std::ptrdiff_t>(stride));
+  if (s == 0) return out;
+  const auto add = static_cast<std::uint8_t>(s);
   for (std::int32_t r = 0; r < out.Rows(); ++r) {
     std::uint8_t* row = out.image.data() + r * stride;
-    for (std::int32_t x = 0; x < out.biWidth; ++x) {
-      row[x] = static_cast<std::uint8_t>((row[x] + s) % 256);
-    }
+    for (std::int32_t x = 0; x < out.biWidth; ++x) row[x] = static_cast<std::uint8_t>(row[x] + add);
   }
   return out;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "bmptools/bitmap_file.h"
@@ -11,6 +12,11 @@ namespace bmptools {
 // `name` with ".bmp" appended when its last part (after the last "/") has
 // no "." at all.
 std::string WithBmpExtension(const std::string& name);
+
+// Opens the picture `name` for reading. Throws BitmapError "Cannot read a
+// file." when it cannot be opened and "Cannot read a folder as a file."
+// when it is a folder (which opens, but holds no bytes to read).
+std::ifstream OpenPicture(const std::string& name);
 
 // Reads a decimal integer as the C library's atol does: leading blanks, an
 // optional sign, then digits; anything else ends it, no digits give 0.

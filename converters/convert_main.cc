@@ -7,6 +7,8 @@
 #include <new>
 #include <optional>
 
+#include "common/folder.h"
+
 namespace converters {
 
 namespace {
@@ -32,6 +34,8 @@ int ConvertMain(int argc, char** argv, const char* program, const plm::ProgramTe
   }
   const std::string name = argv[1];
   try {
+    // A folder opens as a file would and fails at its first read.
+    if (files::IsFolder(name)) throw ConvertError("Cannot read a folder as a file.");
     const std::string png = PngName(name);
     if (SameFile(png, name)) throw ConvertError("The PNG would replace the picture itself.");
     WritePng(png, read(name));

@@ -420,6 +420,7 @@ TEST_F(ConvertTest, ClaimedSizesAreRefusedBeforeAllocating) {
       static_cast<std::size_t>(std::find(gif.begin() + 13 + 6, gif.end(), 0x2C) - gif.begin());
   const struct { int size; std::string why; } gifs[] = {
       {20000, "Picture too large."},
+      {8193, "Picture too large."},  // over 64 Mi pixels
       {8000, "Not a readable GIF file: the file is too short for a 8000x8000 image."}};
   for (const auto& c : gifs) {
     for (int i : {5, 7}) {  // width and height of the image descriptor

@@ -5,7 +5,6 @@
 #include <memory>
 #include <span>
 
-#include "bmptools/bitmap_file.h"
 #include "converters/sources.h"
 
 namespace converters {
@@ -64,6 +63,12 @@ void ReadRows(GifFileType* gif, PngPicture& pic) {
   }
 }
 
+// The most pixels of a GIF image: 64 Mi (8192 x 8192), far above any
+// picture of a show. LZW data of under 1 MB can describe a quarter of a
+// billion pixels, and giflib decodes them one at a time (seconds); this
+// keeps a small file's conversion within a second.
+constexpr std::int64_t kMaxGifPixels = std::int64_t{1} << 26;
+
 // The most pixels LZW data of `bytes` bytes can give: every code takes at
 // least 3 bits and stands for at most 4096 pixels (the table's size).
 std::int64_t MostPixels(std::int64_t bytes) { return bytes * 8 / 3 * 4096; }
@@ -72,7 +77,7 @@ PngPicture ReadImage(GifFileType* gif, int transparent, std::int64_t filesize) {
   Check(gif, DGifGetImageDesc(gif));
   const GifImageDesc& desc = gif->Image;
   if (desc.Width <= 0 || desc.Height <= 0) throw ConvertError("Empty GIF image.");
-  if (std::int64_t{desc.Width} * desc.Height > bmptools::kMaxImageBytes) {
+  if (std::int64_t{desc.Width} * desc.Height > kMaxGifPixels) {
     throw ConvertError("Picture too large.");
   }
   // A size the file's data cannot fill is refused before it is allocated.

@@ -1,6 +1,7 @@
 #include "converters/png_picture.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,10 @@
 namespace converters {
 
 namespace {
+
+// Pictures of more pixels than this are deflated with run-length matching
+// only (16 Mi: 4096 x 4096; a show's pictures are far smaller).
+constexpr std::uint64_t kFastDeflatePixels = std::uint64_t{1} << 24;
 
 // Everything the libpng calls need, prepared beforehand: between setjmp and
 // a longjmp out of libpng no object with a destructor may come to life.
@@ -49,6 +54,12 @@ bool WriteStream(std::FILE* file, const PngPlan& plan, PngFailure& failure) {
                    nullptr);
     }
   }
+  // Deflate's default search costs seconds on a picture of hundreds of
+  // millions of pixels; run-length matching is several times faster and
+  // does well on what such a picture holds in a small file: runs.
+  if (std::uint64_t{pic.width} * pic.height > kFastDeflatePixels) {
+    png_set_compression_strategy(png, Z_RLE);
+  }
   png_write_info(png, info);
   if (plan.depth < 8) png_set_packing(png);
   png_bytep row = const_cast<png_bytep>(pic.pixels.data());
@@ -65,6 +76,22 @@ int DepthFor(std::size_t entries) {
   return 8;
 }
 
+// The highest index of a picture, 0 for none. Blocks of a fixed length
+// let the compiler compare many bytes at once: this runs over every pixel
+// of pictures of hundreds of millions.
+std::uint8_t HighestIndex(const std::vector<std::uint8_t>& pixels) {
+  constexpr std::size_t kBlock = 64;
+  std::uint8_t top = 0;
+  std::size_t i = 0;
+  for (; i + kBlock <= pixels.size(); i += kBlock) {
+    std::uint8_t block = 0;
+    for (std::size_t j = 0; j < kBlock; ++j) block = std::max(block, pixels[i + j]);
+    top = std::max(top, block);
+  }
+  for (; i < pixels.size(); ++i) top = std::max(top, pixels[i]);
+  return top;
+}
+
 PngPlan Plan(PngPicture& pic) {
   if (pic.width == 0 || pic.height == 0) throw ConvertError("Empty picture.");
   if (pic.width > kMaxPngSide || pic.height > kMaxPngSide) {
@@ -75,7 +102,9 @@ PngPlan Plan(PngPicture& pic) {
   plan.depth = 8;
   if (pic.indexed) {
     std::size_t needed = pic.palette.size();
-    for (std::uint8_t index : pic.pixels) needed = std::max<std::size_t>(needed, index + 1u);
+    // A full colour table holds every index; a shorter one is checked
+    // against the highest index of the picture.
+    if (needed < 256) needed = std::max<std::size_t>(needed, HighestIndex(pic.pixels) + 1u);
     if (pic.transparent) needed = std::max<std::size_t>(needed, *pic.transparent + 1u);
     pic.palette.resize(std::max<std::size_t>(needed, 1), Rgb{0, 0, 0});
     for (const Rgb& c : pic.palette) plan.plte.push_back({c[0], c[1], c[2]});

@@ -39,8 +39,9 @@ constexpr std::uint32_t kMaxPngSide = 1000000;
 // all. An indexed picture keeps its indices exactly; its colour table is
 // lengthened with black entries when an index (or the transparent index)
 // lies beyond it, and the bit depth is the smallest of 1, 2, 4 and 8 that
-// holds every entry. Throws ConvertError, also for a side longer than
-// kMaxPngSide.
+// holds every entry. A picture of more than 16 Mi pixels is deflated with
+// run-length matching only, which is fast on the largest pictures. Throws
+// ConvertError, also for a side longer than kMaxPngSide.
 void WritePng(const std::string& name, PngPicture picture);
 
 // The name of the PNG file made from the picture `name`: the extension of

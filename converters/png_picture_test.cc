@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bmptools/testing/bmp_builder.h"
 #include "converters/testing/picture_files.h"
 #include "tests/cli_harness.h"
@@ -63,6 +65,25 @@ TEST(WritePngTest, PaletteGrowsToCoverEveryIndexAndTheTransparentOne) {
   EXPECT_EQ(png.trns, (Bytes{255, 255, 255, 255, 255, 255, 255, 255, 255, 0}));
 }
 
+// The highest index is found wherever it lies: in the first or a later
+// block of pixels compared together, or among the last few.
+TEST(WritePngTest, PaletteCoversTheHighestIndexWhereverItLies) {
+  plmtest::TempDir dir;
+  for (std::size_t at : {0, 63, 64, 130, 191, 199}) {
+    PngPicture pic;
+    pic.width = 20;
+    pic.height = 10;
+    pic.palette = {{10, 20, 30}, {40, 50, 60}};
+    pic.pixels.assign(200, 1);
+    pic.pixels[at] = 77;
+    WritePng(dir / "p.png", pic);
+    testing::DecodedPng png = testing::ReadPng(dir / "p.png");
+    ASSERT_EQ(png.error, "") << at;
+    EXPECT_EQ(png.palette.size(), 78u) << at;
+    EXPECT_EQ(png.pixels, pic.pixels) << at;
+  }
+}
+
 TEST(WritePngTest, TruecolourRowsStayInOrder) {
   plmtest::TempDir dir;
   PngPicture pic;
@@ -76,6 +97,45 @@ TEST(WritePngTest, TruecolourRowsStayInOrder) {
   EXPECT_EQ(png.colortype, 2);
   EXPECT_EQ(png.bitdepth, 8);
   EXPECT_EQ(png.pixels, pic.pixels);
+}
+
+// The compression level deflate records in the second byte of its stream
+// (the first IDAT chunk's data): 0 for the fast kinds, run-length matching
+// among them, 2 for the default.
+int DeflateLevelOf(const Bytes& png) {
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = std::size_t{png[at]} << 24 | png[at + 1] << 16 |
+                               png[at + 2] << 8 | png[at + 3];
+    if (std::equal(png.begin() + at + 4, png.begin() + at + 8, "IDAT") && length >= 2) {
+      return png[at + 9] >> 6;
+    }
+    at += 12 + length;
+  }
+  return -1;
+}
+
+// The largest pictures take their time in deflate: above 16 Mi pixels it
+// matches runs only, several times faster, and the pixels come back the
+// same; a show's pictures keep the default.
+TEST(WritePngTest, HugePicturesAreDeflatedFast) {
+  plmtest::TempDir dir;
+  struct Case { std::uint32_t width, height; int level; };
+  const Case cases[] = {{640, 400, 2}, {4097, 4096, 0}};
+  for (const Case& c : cases) {
+    PngPicture pic;
+    pic.width = c.width;
+    pic.height = c.height;
+    pic.palette.assign(256, Rgb{1, 2, 3});
+    pic.pixels.resize(std::size_t{c.width} * c.height);
+    for (std::size_t i = 0; i < pic.pixels.size(); i += 7) {
+      pic.pixels[i] = static_cast<std::uint8_t>(i / 4096);
+    }
+    WritePng(dir / "p.png", pic);
+    EXPECT_EQ(DeflateLevelOf(bmptools::testing::ReadBytes(dir / "p.png")), c.level) << c.width;
+    testing::DecodedPng png = testing::ReadPng(dir / "p.png");
+    ASSERT_EQ(png.error, "") << c.width;
+    EXPECT_EQ(png.pixels, pic.pixels) << c.width;
+  }
 }
 
 TEST(WritePngTest, FailureLeavesNothingBehind) {

@@ -78,14 +78,42 @@ TEST_F(BadInputTest, FolderGivenAsAFile) {
   }
   std::sort(inputs.begin(), inputs.end());
   Expect({
-      {kPlmc, {"d"}, 1, "\nファイルが見つかりません 'd.epl'"},
+      {kPlmc, {"d"}, 1, "\nフォルダはファイルとして読めません 'd.epl'"},
       {kPlmdump, {"d.plm"}, 1, "plmdump: d.plm: cannot read: Is a directory\n"},
       {kPlmview, {"d.plm"}, 1, "plmview: d.plm: cannot read: Is a directory\n"},
-      {kIdxroll, {"d.bmp", "1", "o"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
-      {kHueprint, {"d.bmp"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
-      {kBmp2png, {"d.bmp"}, 1, "bmp2png: d.bmp: Not a BMP file: shorter than its headers.\n"},
-      {kGif2png, {"d.gif"}, 1, "gif2png: d.gif: Not a readable GIF file: Failed to read from given file.\n"},
+      {kIdxroll, {"d.bmp", "1", "o"}, 1, "\nCannot read a folder as a file.\n"},
+      {kHueprint, {"d.bmp"}, 1, "\nCannot read a folder as a file.\n"},
+      {kBmp2png, {"d.bmp"}, 1, "bmp2png: d.bmp: Cannot read a folder as a file.\n"},
+      {kGif2png, {"d.gif"}, 1, "gif2png: d.gif: Cannot read a folder as a file.\n"},
   });
+}
+
+// A folder named by a script: as an include it stops the compilation like
+// a missing one; as a picture it is an error of its statement, and the
+// converter is not started. A folder as the MIDI file is a song that
+// cannot be read, as a missing one is, and compiling goes on.
+TEST_F(BadInputTest, FolderNamedByAScript) {
+  for (const char* name : {"inc.epl", "pic.bmp", "pic.gif", "a.mid"}) {
+    std::filesystem::create_directory(dir / name);
+  }
+  const std::string header = "PelmorWRD(2);\n";
+  dir.Write("i.epl", header + "#include \"inc.epl\"\n");
+  RunResult r = RunProgram(kPlmc, {"i"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with("\nフォルダはファイルとして読めません 'inc.epl'")) << r.out;
+
+  dir.Write("a.epl", header + "LoadPicture(1, 1, \"pic.bmp\");\nLoadPicture(2, 2, \"pic.gif\");\n");
+  r = RunProgram(kPlmc, {"a"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\nRead SMF a.mid...failed. ignored time signature information."),
+            std::string::npos)
+      << r.out;
+  for (const char* name : {"pic.bmp", "pic.gif"}) {
+    EXPECT_NE(r.out.find("): フォルダはファイルとして読めません '"s + name + "'"),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_EQ(r.err, "");  // no converter was started
 }
 
 TEST_F(BadInputTest, EmptyFiles) {

@@ -184,10 +184,10 @@ TEST_F(PlmcCliTest, MissingScriptCreatesNoOutput) {
   EXPECT_FALSE(dir.Exists("nothere.plm"));
 }
 
-TEST_F(PlmcCliTest, FolderAsScriptCannotBeOpened) {
+TEST_F(PlmcCliTest, FolderAsScriptIsSaidToBeAFolder) {
   dir.Write("d.epl/x", "");
   RunResult r = Plmc({"d"});
-  EXPECT_EQ(r.out, kBanner + "\nReading d.epl...\nファイルが見つかりません 'd.epl'");
+  EXPECT_EQ(r.out, kBanner + "\nReading d.epl...\nフォルダはファイルとして読めません 'd.epl'");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/folder.h"
 #include "common/run_program.h"
 #include "plmc/driver/compile.h"
 #include "plmc/driver/subr.h"
@@ -49,6 +50,8 @@ std::string Compiler::ConvertPicture(const char* fname) {
     if (!EqualNoCase(*ext, c.extension)) continue;
     std::string shown = console::SjisToUtf8(fname);
     DisplayMessage(c.message + shown + "'");
+    // The converter would fail on a folder; the compiler says why.
+    if (files::IsFolder(fname)) Raise("フォルダはファイルとして読めません '" + shown + "'", -1);
     std::string program = plm::FindProgram(c.program);
     plm::RunResult run;
     // A name that starts with "-" is passed as "./-..." so that no

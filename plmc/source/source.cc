@@ -42,6 +42,10 @@ std::string FileNotFound(const std::string& name) {
   return "ファイルが見つかりません '" + name + "'";
 }
 
+std::string FolderNotFile(const std::string& name) {
+  return "フォルダはファイルとして読めません '" + name + "'";
+}
+
 std::string FileTooLarge(const std::string& name) {
   return "ファイルが大きすぎます '" + name +
          "' (スクリプトとインクルードファイルは合わせて 1 GiB まで)";
@@ -312,10 +316,9 @@ void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   auto notfound = [&] { ReadError(FileNotFound(NameForMessage(fname, from_script))); };
   FileDescriptor fd(open(fname.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
-  // A directory cannot be read.
-  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
-    notfound();
-  }
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0) notfound();
+  // A folder opens, but cannot be read.
+  if (S_ISDIR(st.st_mode)) ReadError(FolderNotFile(NameForMessage(fname, from_script)));
   int number = static_cast<int>(source.size());
   source.push_back(fname);
   identities.push_back(

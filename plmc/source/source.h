@@ -96,8 +96,9 @@ class SourceFiles {
   // ("ファイルが見つかりません '%s'", the two "#include" messages and the
   // file limit) as Error. Such an Error carries no file name or line: the
   // storage they would point into goes away with the failed construction.
-  // A directory cannot be read; at most 100 files are read in all (every
-  // read counts, also of a file already read).
+  // A folder cannot be read ("フォルダはファイルとして読めません '%s'");
+  // at most 100 files are read in all (every read counts, also of a file
+  // already read).
   // At most 1 GiB of text is read from all files together (a device that
   // never ends is refused with "ファイルが大きすぎます 'NAME' ..." naming
   // the file being read); `maxtext` sets another bound, for tests.

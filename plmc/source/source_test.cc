@@ -116,7 +116,7 @@ TEST_F(SourceFilesTest, ReadingErrorsCarryNoLocation) {
       {"x\n#include \"nosuch.epl\"\n", "ファイルが見つかりません 'nosuch.epl'"},
       {"#include \"\x8A\xBF.epl\"\n", "ファイルが見つかりません '漢.epl'"},
       {"#include \"\"\n", "ファイルが見つかりません ''"},
-      {"#include \"dir\"\n", "ファイルが見つかりません 'dir'"},
+      {"#include \"dir\"\n", "フォルダはファイルとして読めません 'dir'"},
       {"x\n#include \"main.epl\"\n", "#includeするファイル数が多すぎます"},
   };
   std::filesystem::create_directory("dir");
@@ -130,12 +130,16 @@ TEST_F(SourceFilesTest, ReadingErrorsCarryNoLocation) {
 
 TEST_F(SourceFilesTest, MainFileThatCannotBeRead) {
   std::filesystem::create_directory("dir");
-  for (const char* name : {"nosuch.epl", "dir"}) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"nosuch.epl", "ファイルが見つかりません 'nosuch.epl'"},
+      {"dir", "フォルダはファイルとして読めません 'dir'"},
+  };
+  for (const auto& [name, msg] : cases) {
     try {
       SourceFiles files(name);
       ADD_FAILURE() << name;
     } catch (const Error& e) {
-      EXPECT_EQ(e.msg, "ファイルが見つかりません '"s + name + "'");
+      EXPECT_EQ(e.msg, msg);
       ExpectNoLocation(e);
     }
   }
