@@ -301,11 +301,13 @@ TEST_F(PlmcScriptTest, HundredFilesReadAndTheHundredAndFirstRefused) {
 
 TEST_F(PlmcScriptTest, LongLineIsOneLine) {
   // A 5,000-byte line with a "#" at byte 2048: one line, and the "#" is a
-  // stray character in it, not a directive.
+  // stray character in it, not a directive. The echo is the 256 bytes
+  // around the caret.
   std::string lng = "Foo(1);" + std::string(2048 - 7, ' ') + "#";
   lng += std::string(5000 - lng.size(), ' ');
   RunResult r = Compile(kHeader + lng + "\n&\nBar(2);\n");
-  EXPECT_EQ(Messages(r), kMode + Err(2, "文法エラー", lng, 2048) +
+  EXPECT_EQ(Messages(r), kMode + Err(2, "文法エラー", "..." + lng.substr(2048 - 128, 256) + "...",
+                                     3 + 128) +
                              Err(3, "関数 'Bar'が見つかりません", "&", 1) + Count(2) + kDone);
 }
 

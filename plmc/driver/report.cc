@@ -50,6 +50,61 @@ std::string CutForConsole(std::string_view text, std::size_t limit, console::Cod
   return std::string(text.substr(0, pos));
 }
 
+namespace {
+
+bool EndsLine(char c) { return c == '\n' || c == '\r' || c == '\0'; }
+
+// A byte below 0x40 is a character of its own in Shift-JIS: it can be
+// neither a lead byte nor the byte after one.
+bool StandsAlone(char c) { return static_cast<unsigned char>(c) < 0x40; }
+
+bool IsLead(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+}  // namespace
+
+Echo EchoLine(const char* line, std::size_t point) {
+  // A short line is echoed whole, up to its line break; only its first
+  // kEchoWhole + 1 bytes are looked at, so the cost never grows with the line.
+  std::size_t len = 0;
+  while (len <= kEchoWhole && !EndsLine(line[len])) ++len;
+  if (len <= kEchoWhole) return {std::string(line, len), point};
+
+  // A long one: kEchoWindow bytes from half a window before the caret. The
+  // bytes before `point` belong to the line (a diagnostic points into its
+  // line or at its end),
+  // so the window starts at a character found from a byte that stands alone
+  // a little before it, or at the caret when there is none.
+  std::size_t want = point > kEchoWindow / 2 ? point - kEchoWindow / 2 : 0;
+  std::size_t start = want;
+  if (want > 0) {
+    std::size_t from = want > 64 ? want - 64 : 0;
+    while (from < point && !StandsAlone(line[from])) ++from;
+    if (from < point) {
+      start = from + 1;
+      while (start < want && start < point) start += IsLead(line[start]) ? 2 : 1;
+      if (start > point) start = point;
+    } else {
+      start = point;
+    }
+  }
+  std::size_t end = start;
+  while (end < start + kEchoWindow) {
+    if (end >= point ? EndsLine(line[end]) : line[end] == '\0') break;
+    std::size_t next = end + (IsLead(line[end]) && !EndsLine(line[end + 1]) ? 2 : 1);
+    if (next > start + kEchoWindow) break;
+    end = next;
+  }
+  Echo echo;
+  if (start > 0) echo.text = "...";
+  echo.caret = echo.text.size() + (point - start);
+  echo.text.append(line + start, end - start);
+  if (!EndsLine(line[end])) echo.text += "...";
+  return echo;
+}
+
 std::vector<std::string> FormatReport(const Error& err, std::string_view fname,
                                       console::Codeset cs) {
   std::string first = ReportPrefix(err.type);
@@ -63,9 +118,9 @@ std::vector<std::string> FormatReport(const Error& err, std::string_view fname,
   std::vector<std::string> lines;
   lines.push_back(CutForConsole(first, kMaxFirstLine, cs));
   if (err.line != nullptr) {
-    std::size_t len = std::strcspn(err.line, "\n\r");
-    lines.push_back("->" + console::SjisToUtf8({err.line, len}));
-    std::string caret(2 + static_cast<std::size_t>(err.point > 0 ? err.point : 0), ' ');
+    Echo echo = EchoLine(err.line, static_cast<std::size_t>(err.point > 0 ? err.point : 0));
+    lines.push_back("->" + console::SjisToUtf8(echo.text));
+    std::string caret(2 + echo.caret, ' ');
     caret.push_back('^');
     lines.push_back(std::move(caret));
   }

@@ -34,6 +34,26 @@ std::string CutUtf8(std::string_view text, std::size_t limit);
 // console of codeset `cs` it takes at most `limit` bytes.
 std::string CutForConsole(std::string_view text, std::size_t limit, console::Codeset cs);
 
+// A source line as a report echoes it (Shift-JIS, not yet converted) and
+// the caret's column under it.
+struct Echo {
+  std::string text;
+  std::size_t caret = 0;
+};
+
+// Lines of at most kEchoWhole bytes are echoed whole. A longer line is
+// echoed as at most kEchoWindow bytes around the caret, starting and ending
+// on whole characters, with "..." at each end that was cut: many
+// diagnostics on one very long line then print in proportion to their
+// number, not to their number times the line's length.
+inline constexpr std::size_t kEchoWhole = 512;
+inline constexpr std::size_t kEchoWindow = 256;
+
+// The echo of the line starting at `line` (ended by LF, CR or NUL) for a
+// caret at byte `point` of it. On a long line `point` must lie inside the
+// line or at its end, as every diagnostic's does.
+Echo EchoLine(const char* line, std::size_t point);
+
 // The lines of the report of `err`, UTF-8, each without its line break.
 // `fname` is the name of the error's file, already UTF-8; it is used only
 // when the error names a file. Without a source line, only the first line.

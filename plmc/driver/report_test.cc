@@ -91,6 +91,79 @@ TEST(ReportTest, FirstLineCutAt1023BytesOfAShiftJisConsole) {
   EXPECT_EQ(CutForConsole("ab", 5, console::Codeset::ShiftJis), "ab");
 }
 
+TEST(ReportTest, LongLinesAreEchoedAsAWindowAroundTheCaret) {
+  std::string digits;  // "0123456789" repeated: a byte's value shows where it was
+  for (int i = 0; i < 600; ++i) digits += static_cast<char>('0' + i % 10);
+  std::string whole512 = digits.substr(0, 512);
+  struct Case {
+    const char* what;
+    std::string line;
+    std::size_t point;
+    std::string text;
+    std::size_t caret;
+  } cases[] = {
+      {"512 bytes are echoed whole", whole512 + "\n", 500, whole512, 500},
+      {"a caret past 512 on a short line stays where it is", "ab\n", 600, "ab", 600},
+      {"513 bytes, caret at the start: cut at the end only", digits.substr(0, 513) + "\n", 0,
+       digits.substr(0, 256) + "...", 0},
+      {"caret in the middle: half a window before it", digits + "\n", 300,
+       "..." + digits.substr(172, 256) + "...", 3 + 128},
+      {"the window ends at the line break", digits + "\nnext", 590,
+       "..." + digits.substr(462), 3 + 128},
+  };
+  for (const Case& c : cases) {
+    Echo echo = EchoLine(c.line.c_str(), c.point);
+    EXPECT_EQ(echo.text, c.text) << c.what;
+    EXPECT_EQ(echo.caret, c.caret) << c.what;
+  }
+}
+
+TEST(ReportTest, WindowOfAShiftJisLineCutsNoCharacter) {
+  // "Foo(" then kanji (0x88 0x9F) with a comma after every 20 of them: the
+  // window starts and ends on whole characters, and the caret stands under
+  // the same character as in the line.
+  std::string line = "Foo(";
+  for (int i = 0; i < 400; ++i) line += (i % 20 == 19) ? "\x88\x9F," : "\x88\x9F";
+  std::size_t point = 4 + 2 * 150 + 150 / 20;  // the 151st kanji
+  ASSERT_EQ(line.substr(point, 2), "\x88\x9F");
+  Echo echo = EchoLine(line.c_str(), point);
+  ASSERT_EQ(echo.text.substr(0, 3), "...");
+  EXPECT_EQ(echo.text.substr(echo.caret, 2), "\x88\x9F");
+  std::string utf8 = console::SjisToUtf8(echo.text);
+  EXPECT_EQ(utf8.substr(0, 6), "...亜");  // 0x88 0x9F is 亜
+  EXPECT_EQ(utf8.substr(utf8.size() - 6), "亜...");
+  EXPECT_EQ(utf8.find('?'), std::string::npos);
+
+  // Without a byte that stands alone shortly before it, the window starts
+  // at the caret.
+  std::string kanji = "Foo(";
+  for (int i = 0; i < 600; ++i) kanji += "\x88\x9F";
+  echo = EchoLine(kanji.c_str(), 4 + 2 * 300);
+  EXPECT_EQ(echo.caret, 3u);
+  EXPECT_EQ(echo.text.substr(3, 2), "\x88\x9F");
+  EXPECT_EQ(echo.text.size(), 3u + 256 + 3);
+}
+
+TEST(ReportTest, ManyDiagnosticsOnAHugeLineCostTheirWindowEach) {
+  // A line of a million bytes: every echo is at most a window and a few
+  // bytes long, whatever the caret.
+  std::string huge(1'000'000, ' ');
+  huge += "\n";
+  for (std::size_t point : {std::size_t{0}, std::size_t{999'999}, std::size_t{500'000}}) {
+    std::vector<std::string> lines = FormatReport(At(huge.c_str(), static_cast<int>(point), "m"),
+                                                  "a.epl");
+    EXPECT_LE(lines[1].size(), 2 + 3 + kEchoWindow + 3);
+    EXPECT_EQ(lines[2].back(), '^');
+    EXPECT_LE(lines[2].size(), 2 + 3 + kEchoWindow + 1);
+  }
+  // A CR inside the window before the caret is shown as "?", like other
+  // control bytes, instead of ending the echo.
+  std::string cr = std::string(600, '1');
+  cr[550] = '\r';
+  std::vector<std::string> lines = FormatReport(At(cr.c_str(), 560, "m"), "a.epl");
+  EXPECT_EQ(lines[1], "->..." + std::string(128 - 10, '1') + "?" + std::string(49, '1'));
+}
+
 TEST(ReportTest, CutUtf8) {
   EXPECT_EQ(CutUtf8("abc", 3), "abc");
   EXPECT_EQ(CutUtf8("abcd", 3), "abc");
