@@ -104,18 +104,25 @@ std::string RangeMessage(double rl, double rh) {
 // script, the read position, which then is the end of the text.
 int Where(const Token* t) { return t != nullptr ? t->locate : -1; }
 
-// Releases the statement's argument list however the statement ends.
+// Releases the statement's argument list and the text of its strings
+// however the statement ends.
 class ArgumentListScope {
  public:
-  explicit ArgumentListScope(std::vector<Token>& list) : list_(list) {
+  ArgumentListScope(std::vector<Token>& list, std::string& text)
+      : list_(list), text_(text) {
     list_.clear();
+    text_.clear();
   }
-  ~ArgumentListScope() { list_.clear(); }
+  ~ArgumentListScope() {
+    list_.clear();
+    text_.clear();
+  }
   ArgumentListScope(const ArgumentListScope&) = delete;
   ArgumentListScope& operator=(const ArgumentListScope&) = delete;
 
  private:
   std::vector<Token>& list_;
+  std::string& text_;
 };
 
 }  // namespace
@@ -185,20 +192,21 @@ void Compiler::ParseTextLine() {
 // Any other token cannot start a statement.
 void Compiler::ParseStray() {
   int at = next->locate;
-  std::string text = next->str;
+  std::string text(next->str);
   TakeToken();
   Raise(kSyntaxError + console::SjisToUtf8(text), at);
 }
 
 // name ( arguments ) ;
+// The name is a view into the script text, which outlives the statement.
 void Compiler::ParseCall() {
-  std::string name = next->str;
+  std::string_view name = next->str;
   int nameat = next->locate;
   TakeToken();
   if (next == nullptr || next->type != TokenType::Open) {
     Raise("'(' が見つかりません", Where(next));
   }
-  ArgumentListScope scope(arglist);
+  ArgumentListScope scope(arglist, argtext);
   TakeToken();
   ReadArguments();
   if (next == nullptr || next->type != TokenType::Semicolon) {
@@ -229,11 +237,10 @@ void Compiler::ReadArguments() {
         return;
       case TokenType::Number:
       case TokenType::String: {
-        Token& arg = arglist.emplace_back();
-        arg.type = next->type;
-        arg.number = next->number;
-        arg.str = next->str;
-        arg.locate = next->locate;
+        // A string's contents are kept, each followed by a NUL, in
+        // `argtext`; LinkArguments points the argument at them.
+        if (next->type == TokenType::String) argtext.append(next->str).push_back('\0');
+        arglist.push_back(*next);
         TakeToken();
         if (next != nullptr && next->type == TokenType::Comma) {
           TakeToken();
@@ -254,7 +261,7 @@ void Compiler::ReadArguments() {
       }
       default: {
         int at = next->locate;
-        std::string text = next->str;
+        std::string text(next->str);
         TakeToken();
         Raise(kSyntaxError + console::SjisToUtf8(text), at);
       }
@@ -262,12 +269,19 @@ void Compiler::ReadArguments() {
   }
 }
 
-// Links the collected arguments through Token::next; the head, or null
-// when the parentheses were empty.
+// Links the collected arguments through Token::next and points the
+// strings at their contents in `argtext`, in the order they were kept; the
+// head, or null when the parentheses were empty.
 Token* Compiler::LinkArguments() {
+  std::size_t text = 0;
   for (std::size_t i = 0; i < arglist.size(); ++i) {
-    arglist[i].next = i + 1 < arglist.size() ? &arglist[i + 1] : nullptr;
-    arglist[i].prev = i > 0 ? &arglist[i - 1] : nullptr;
+    Token& arg = arglist[i];
+    arg.next = i + 1 < arglist.size() ? &arglist[i + 1] : nullptr;
+    arg.prev = i > 0 ? &arglist[i - 1] : nullptr;
+    if (arg.type == TokenType::String) {
+      arg.str = std::string_view(argtext.data() + text, arg.str.size());
+      text += arg.str.size() + 1;
+    }
   }
   return arglist.empty() ? nullptr : &arglist.front();
 }
@@ -288,7 +302,7 @@ int Compiler::GetNum(const Token* token, double def, double rl, double rh) {
 const char* Compiler::GetStr(const Token* token) {
   if (token == nullptr) Raise(kNoParameter, -1);
   if (token->type != TokenType::String) Raise(kNoParameter, token->locate);
-  return token->str.c_str();
+  return token->str.data();  // a NUL follows a string's contents
 }
 
 void Compiler::CheckEnd(const Token* token) {

@@ -65,7 +65,10 @@ struct Token {
   TokenType type = TokenType::Null;
   int priority = 0;  // reserved; always 0
   int number = 0;    // value of a Number token
-  std::string str;   // identifier, string contents, text line or operator
+  // Identifier, string contents, text line or operator; empty for a
+  // number. A view into the script text, or for a string into storage of
+  // whoever made the token, where a NUL follows it.
+  std::string_view str;
   int locate = 0;    // offset where the scan for this token began
   Token* next = nullptr;  // links for the parser's argument lists
   Token* prev = nullptr;
@@ -170,7 +173,9 @@ class SourceFiles {
   // PeekToken returns the current token, scanning one if there is none.
   // Both return null at the end of the text and raise lexical errors.
   // The returned token belongs to this object and lives until the next
-  // GetToken call (the object is reused: copy a token to keep it).
+  // GetToken call (the object is reused: copy a token to keep it). Its
+  // text stays valid as long as this object, except a string's contents,
+  // valid until the next string is scanned.
   // A lexical error is located at the offending byte and leaves no current
   // token; the read position is then past the offending character (on the
   // LF for an unclosed string), so the next call scans on from there.
@@ -252,5 +257,7 @@ class SourceFiles {
   size_t p = 0;
   // The current token, reused from scan to scan; valid while `hasnext`.
   Token next;
+  // The contents of the last string scanned.
+  std::string stringtext;
   bool hasnext = false;
 };
