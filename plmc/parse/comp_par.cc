@@ -31,10 +31,18 @@ constexpr const char* kNoParameter = "パラメータがありません。";
 // ASCII letters only, whatever the locale.
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+constexpr bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether `name` (identifier bytes, any case) is `lower`, a name of
+// letters only in lower case. A byte of 0x30 to 0x7F with bit 5 set is a
+// lower-case letter only if it is that letter in either case, so setting
+// the bit folds the case of `name` without a test per byte.
+bool IsNameNoCase(std::string_view lower, std::string_view name) {
+  if (lower.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((name[i] | 0x20) != lower[i]) return false;
   }
   return true;
 }
@@ -54,14 +62,50 @@ constexpr std::size_t kLongestName = [] {
   return longest;
 }();
 
+// The names in lower case, side by side in one array of bytes.
+constexpr std::size_t kNameBytes = [] {
+  std::size_t n = 0;
+  for (std::string_view name : kCommandNames) n += name.size();
+  return n;
+}();
+constexpr auto kLowerNameBytes = [] {
+  std::array<char, kNameBytes> bytes{};
+  std::size_t at = 0;
+  for (std::string_view name : kCommandNames) {
+    for (char c : name) bytes[at++] = AsciiLower(c);
+  }
+  return bytes;
+}();
+constexpr auto kLowerNames = [] {
+  std::array<std::string_view, kCommandNames.size()> names{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i] = std::string_view(kLowerNameBytes.data() + at, kCommandNames[i].size());
+    at += kCommandNames[i].size();
+  }
+  return names;
+}();
+static_assert([] {
+  for (std::string_view name : kCommandNames) {
+    for (char c : name) {
+      if (!IsAsciiLetter(c)) return false;
+    }
+  }
+  return true;
+}(), "command names are letters only, as IsNameNoCase needs");
+
 constexpr std::size_t kSlots = 256;  // a power of two, over twice the rows
 static_assert(kSlots >= 2 * sysfunctable.size());
 
-// FNV-1a of the name with ASCII letters in lower case.
+// A hash of the length and of the first, second and last bytes with bit 5
+// set (the case of letters folded): a few operations whatever the length,
+// and distinct enough for the table's names; the probe settles the rest.
 constexpr uint32_t NameHash(std::string_view name) {
-  uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 16777619u;
-  return h;
+  if (name.empty()) return 0;
+  auto byte = [&](std::size_t i) { return static_cast<uint32_t>(name[i] | 0x20); };
+  uint32_t second = name.size() > 1 ? byte(1) : 0;
+  return (static_cast<uint32_t>(name.size()) * 2654435761u) ^ (byte(0) * 40503u) ^
+         (second * 9176u) ^ (byte(name.size() - 1) * 31u);
 }
 
 constexpr auto kCommandSlots = [] {
@@ -80,7 +124,7 @@ int FindCommand(std::string_view name) {
   if (name.size() > kLongestName) return -1;
   for (std::size_t at = NameHash(name) & (kSlots - 1); kCommandSlots[at] >= 0;
        at = (at + 1) & (kSlots - 1)) {
-    if (EqualNoCase(kCommandNames[kCommandSlots[at]], name)) return kCommandSlots[at];
+    if (IsNameNoCase(kLowerNames[kCommandSlots[at]], name)) return kCommandSlots[at];
   }
   return -1;
 }

@@ -30,8 +30,6 @@ constexpr size_t kMaxSources = 100;
 // The most text read from the script and its includes together, far above
 // any real show; a device that never ends (/dev/zero) stops here.
 constexpr size_t kMaxText = size_t{1} << 30;
-// The most lines room is made for up front, per file.
-constexpr size_t kLineRoom = size_t{1} << 24;
 
 constexpr char kTooManyFiles[] = "#includeするファイル数が多すぎます";
 constexpr char kIncludeSyntax[] = "#includeの構文が違います。";
@@ -136,9 +134,37 @@ int SourceFiles::GetLocate() const { return static_cast<int>(p); }
 
 std::vector<SourceFiles::Line> SourceFiles::GetLines() const {
   std::vector<Line> lines;
-  lines.reserve(linestart.size());
-  for (std::size_t i = 0; i < linestart.size(); ++i) lines.push_back(LineAt(i));
+  if (linecount == 0) return lines;
+  BuildLineStarts();
+  lines.reserve(linecount);
+  for (std::size_t i = 0; i < linecount; ++i) lines.push_back(LineAt(i));
   return lines;
+}
+
+// A line starts at the text's start and where each line but the last
+// ends: after each LF, and at each end noted in `unbroken`. An LF and a
+// noted end at the same offset belong to lines in that order (a line
+// ending in an LF, then an empty one cut at a NUL), so the LF comes first.
+void SourceFiles::BuildLineStarts() const {
+  if (linestart.size() == linecount) return;
+  linestart.clear();
+  linestart.reserve(linecount);
+  linestart.push_back(0);
+  const char* s = buffer.data();
+  std::size_t size = buffer.size();
+  auto noted = unbroken.begin();
+  for (std::size_t at = 0; linestart.size() < linecount;) {
+    const void* lf = std::memchr(s + at, '\n', size - at);
+    auto end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - s) + 1
+                             : size + 1;  // past every noted end
+    while (noted != unbroken.end() && static_cast<std::size_t>(*noted) < end &&
+           linestart.size() < linecount) {
+      linestart.push_back(*noted++);
+    }
+    if (lf == nullptr || linestart.size() == linecount) break;
+    linestart.push_back(static_cast<int>(end));
+    at = end;
+  }
 }
 
 std::string_view SourceFiles::Text() const { return buffer; }
@@ -159,7 +185,8 @@ std::size_t SourceFiles::LineIndex(int pos) const {
 }
 
 std::optional<SourceFiles::Line> SourceFiles::GetLineData(int pos) const {
-  if (linestart.empty()) return std::nullopt;
+  if (linecount == 0) return std::nullopt;
+  BuildLineStarts();
   return LineAt(LineIndex(pos));
 }
 
@@ -318,17 +345,13 @@ void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   identities.push_back(
       {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
   // Room for the whole file before its lines are stored: the text can only
-  // shrink, and it holds at most one line per byte, plus one. That room
-  // of the line table is mostly never touched, and memory never touched is
-  // never allocated (it is bounded all the same; a larger table grows).
-  // The text's room will be filled, so its pages are made present at once
-  // rather than one fault at a time.
+  // shrink. The text's room will be filled, so its pages are made present
+  // at once rather than one fault at a time.
   if (S_ISREG(st.st_mode)) {
     auto size = static_cast<size_t>(st.st_size);
     if (size > textbudget) ReadError(FileTooLarge(NameForMessage(fname, from_script)));
     Reserve(buffer, buffer.size() + size);
     Prefault(buffer.data() + buffer.size(), size);
-    Reserve(linestart, linestart.size() + std::min(size + 1, kLineRoom));
   }
   LineReader reader(fd.get(), textbudget);
   StoreLines(reader, number);
@@ -372,14 +395,18 @@ void SourceFiles::StoreLines(LineReader& reader, int number) {
       continue;
     }
     if (newstretch) {
-      stretches.push_back({linestart.size(), number, lineno});
+      stretches.push_back({linecount, number, lineno});
       newstretch = false;
     }
     ++lineno;
-    linestart.push_back(static_cast<int>(buffer.size()));
+    ++linecount;
     if (utf8) NoteBadCharacters(*utf8, body.size());
     buffer.append(body);
-    if (keeplf) buffer.push_back('\n');
+    if (keeplf) {
+      buffer.push_back('\n');
+    } else {
+      unbroken.push_back(static_cast<int>(buffer.size()));
+    }
   }
 }
 

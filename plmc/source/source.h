@@ -142,8 +142,9 @@ class SourceFiles {
   // from call to call (0 at first) and which is left on the line found.
   // The line goes to `line`; false when no line is stored.
   bool GetLineDataFrom(int pos, std::size_t& hint, Line& line) const {
-    const std::size_t n = linestart.size();
+    const std::size_t n = linecount;
     if (n == 0) return false;
+    if (linestart.size() != n) BuildLineStarts();
     std::size_t i = hint;
     if (i >= n || linestart[i] > pos) i = LineIndex(pos);
     while (i + 1 < n && linestart[i + 1] <= pos) ++i;
@@ -197,8 +198,10 @@ class SourceFiles {
   // Keeps the diagnostics of the bad characters `utf8` met in the line
   // about to be stored, the first `stored` bytes of the converted line.
   void NoteBadCharacters(const plmc::Utf8ToSjis& utf8, size_t stored);
-  // The line record of line index `i`. Most lines lie in the last stretch
-  // (a script without includes is one).
+  // Fills `linestart` from the text, the first time a line is asked for.
+  void BuildLineStarts() const;
+  // The line record of line index `i`; the line table is built. Most
+  // lines lie in the last stretch (a script without includes is one).
   Line LineAt(std::size_t i) const {
     const Stretch& s = stretches.back();
     if (i < s.index) return LineInEarlierStretch(i);
@@ -206,7 +209,7 @@ class SourceFiles {
   }
   Line LineInEarlierStretch(std::size_t i) const;
   // Index of the last line starting at or before `pos`; the line table
-  // is not empty.
+  // is built and not empty.
   std::size_t LineIndex(int pos) const;
   // The Error of ErrorMessage, not thrown.
   Error Located(const std::string& str, Error::ErrType et, int locate) const;
@@ -232,12 +235,21 @@ class SourceFiles {
   // a line): the offset of every stored line, in text order (ascending),
   // and the stretches of consecutive lines of one file, where a line's
   // source and number follow from the first line of its stretch.
+  //
+  // The offsets are found in the text only when a line is first asked for
+  // (a diagnostic, a debug record): a compilation without either never
+  // holds them. Every LF in the text ends a stored line; the lines that end
+  // without one are noted as they are stored.
   struct Stretch {
     std::size_t index;  // line index of the stretch's first line
     int source;
     int line;           // that line's number within its file
   };
-  std::vector<int> linestart;
+  std::size_t linecount = 0;  // lines stored
+  // Where each stored line that keeps no LF ends (a line cut at a NUL, the
+  // last line of a file without one), in text order.
+  std::vector<int> unbroken;
+  mutable std::vector<int> linestart;  // built by BuildLineStarts
   std::vector<Stretch> stretches;
   // The text of all files; std::string keeps the NUL after it.
   std::string buffer;

@@ -56,6 +56,10 @@ TEST_F(SourceFilesTest, StoresLinesOfOneFile) {
       {"ab\0cd\nef\n"s, "abef\n", "0:1@0 0:2@2"},
       {"\0\nx\n"s, "x\n", "0:1@0 0:2@0"},
       {"  \0#include \"nosuch\"\n"s, "  ", "0:1@0"},
+      // Lines cut at a NUL, empty ones among them, start where the line
+      // before them ends.
+      {"a\n\0\n\0\nb\0c"s, "a\nb", "0:1@0 0:2@2 0:3@2 0:4@2"},
+      {"\0\n\0\n"s, "", "0:1@0 0:2@0"},
       // Directive lines are neither stored nor counted.
       {"#define X\n a\n", " a\n", "0:1@0"},
       {"# include \"nosuch\"\nb\n", "b\n", "0:1@0"},
@@ -82,6 +86,17 @@ TEST_F(SourceFilesTest, IncludesNestInReadingOrder) {
   EXPECT_STREQ(files.GetSourceFilename(1), "b.epl");
   EXPECT_STREQ(files.GetSourceFilename(2), "c.epl");
   EXPECT_EQ(files.GetSourceFilename(3), nullptr);
+}
+
+// The lines of an included file that keep no LF (cut at a NUL, the last
+// line of the file) run on into the lines that follow them in the text.
+TEST_F(SourceFilesTest, IncludedLinesWithoutLineFeed) {
+  Write("main.epl", "A\n#include \"b.epl\"\n#include \"c.epl\"\nC\n");
+  Write("b.epl", "B1\0x\nB2"s);
+  Write("c.epl", "\0\nC1"s);
+  SourceFiles files("main.epl");
+  EXPECT_EQ(files.Text(), "A\nB1B2C1C\n");
+  EXPECT_EQ(Lines(files), "0:1@0 1:1@2 1:2@4 2:1@6 2:2@6 0:2@8");
 }
 
 TEST_F(SourceFilesTest, IncludeSpellings) {
