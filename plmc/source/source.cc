@@ -261,6 +261,22 @@ class SourceFiles::LineReader {
       }
     }
   }
+  // The next lines: when the piece read holds whole lines from the read
+  // position on, all of them up to its last LF, each with its LF; else
+  // one line as Next gives it.
+  bool NextLines(std::string_view& lines) {
+    if (carry_.empty() && pos_ < len_) {
+      const char* at = chunk_.get() + pos_;
+      const void* lf = memrchr(at, '\n', len_ - pos_);
+      if (lf != nullptr) {
+        std::size_t n = static_cast<const char*>(lf) - at + 1;
+        pos_ += n;
+        lines = std::string_view(at, n);
+        return true;
+      }
+    }
+    return Next(lines);
+  }
   bool failed() const { return failed_; }
   bool toolarge() const { return toolarge_; }
 
@@ -359,54 +375,114 @@ void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   if (reader.failed()) notfound();
 }
 
+namespace {
+
+// The number of LF bytes in `text`, eight bytes at a time: a byte of
+// x = word ^ LFs is zero where an LF was, and ~((x & 0x7F..) + 0x7F.. | x |
+// 0x7F..) has the top bit of exactly those bytes set; shifted down to the
+// low bits, the bytes are summed by one multiplication.
+std::size_t CountLineFeeds(std::string_view text) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Aull;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    uint64_t x = word ^ kLineFeeds;
+    uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    count += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < text.size(); ++i) count += text[i] == '\n';
+  return count;
+}
+
+// Whole lines, each with its LF, that are stored as they are: no NUL cuts
+// one, no CR is dropped, none is a directive (no "#" at all).
+bool PlainLines(std::string_view lines) {
+  return !lines.empty() && lines.back() == '\n' &&
+         std::memchr(lines.data(), '\0', lines.size()) == nullptr &&
+         std::memchr(lines.data(), '\r', lines.size()) == nullptr &&
+         std::memchr(lines.data(), '#', lines.size()) == nullptr;
+}
+
+}  // namespace
+
+// Lines are handed over a piece of the file at a time; a piece of plain
+// lines (most are) is stored in one copy and its lines only counted, any
+// other piece line by line.
 void SourceFiles::StoreLines(LineReader& reader, int number) {
   int lineno = 1;
   bool newstretch = true;
-  std::string_view line;
+  std::string_view lines;
   std::unique_ptr<plmc::Utf8ToSjis> utf8;  // converts a UTF-8 file
   bool first = true;
-  while (reader.Next(line)) {
+  while (first ? reader.Next(lines) : reader.NextLines(lines)) {
     if (first) {
       first = false;
-      bool mark = line.starts_with(plmc::kByteOrderMark);
-      if (mark) line.remove_prefix(plmc::kByteOrderMark.size());
+      bool mark = lines.starts_with(plmc::kByteOrderMark);
+      if (mark) lines.remove_prefix(plmc::kByteOrderMark.size());
       if (mark || allutf8) {
         utf8 = std::make_unique<plmc::Utf8ToSjis>();
         if (!utf8->ok()) ReadError(kNoConverter);
       }
-      if (line.empty()) continue;  // the mark alone
+      if (lines.empty()) continue;  // the mark alone
     }
-    if (utf8) line = utf8->Convert(line, kMaxReadErrors - readerrors.size());
-    bool keeplf = line.back() == '\n';
-    std::string_view body = keeplf ? line.substr(0, line.size() - 1) : line;
-    if (const void* nul = std::memchr(body.data(), '\0', body.size())) {
-      body = body.substr(0, static_cast<const char*>(nul) - body.data());
-      keeplf = false;
-    } else if (keeplf && !body.empty() && body.back() == '\r') {
-      body.remove_suffix(1);
-    }
-
-    size_t first = 0;
-    while (first < body.size() && IsBlank(body[first])) ++first;
-    if (first < body.size() && body[first] == '#') {
-      PreProcess(body.substr(first));
-      // An included file's lines come in between.
-      newstretch = true;
+    if (!utf8 && PlainLines(lines)) {
+      if (newstretch) {
+        stretches.push_back({linecount, number, lineno});
+        newstretch = false;
+      }
+      std::size_t n = CountLineFeeds(lines);
+      lineno += static_cast<int>(n);
+      linecount += n;
+      buffer.append(lines);
       continue;
     }
-    if (newstretch) {
-      stretches.push_back({linecount, number, lineno});
-      newstretch = false;
+    while (!lines.empty()) {
+      const void* lf = std::memchr(lines.data(), '\n', lines.size());
+      std::size_t n = lf != nullptr ? static_cast<const char*>(lf) - lines.data() + 1
+                                    : lines.size();
+      StoreLine(lines.substr(0, n), number, lineno, newstretch, utf8.get());
+      lines.remove_prefix(n);
     }
-    ++lineno;
-    ++linecount;
-    if (utf8) NoteBadCharacters(*utf8, body.size());
-    buffer.append(body);
-    if (keeplf) {
-      buffer.push_back('\n');
-    } else {
-      unbroken.push_back(static_cast<int>(buffer.size()));
-    }
+  }
+}
+
+// Stores one line of the file `number`, LF included if it has one, or
+// handles it as a directive.
+void SourceFiles::StoreLine(std::string_view line, int number, int& lineno,
+                            bool& newstretch, plmc::Utf8ToSjis* utf8) {
+  if (utf8) line = utf8->Convert(line, kMaxReadErrors - readerrors.size());
+  bool keeplf = line.back() == '\n';
+  std::string_view body = keeplf ? line.substr(0, line.size() - 1) : line;
+  if (const void* nul = std::memchr(body.data(), '\0', body.size())) {
+    body = body.substr(0, static_cast<const char*>(nul) - body.data());
+    keeplf = false;
+  } else if (keeplf && !body.empty() && body.back() == '\r') {
+    body.remove_suffix(1);
+  }
+
+  size_t first = 0;
+  while (first < body.size() && IsBlank(body[first])) ++first;
+  if (first < body.size() && body[first] == '#') {
+    PreProcess(body.substr(first));
+    // An included file's lines come in between.
+    newstretch = true;
+    return;
+  }
+  if (newstretch) {
+    stretches.push_back({linecount, number, lineno});
+    newstretch = false;
+  }
+  ++lineno;
+  ++linecount;
+  if (utf8) NoteBadCharacters(*utf8, body.size());
+  buffer.append(body);
+  if (keeplf) {
+    buffer.push_back('\n');
+  } else {
+    unbroken.push_back(static_cast<int>(buffer.size()));
   }
 }
 

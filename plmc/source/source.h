@@ -195,6 +195,10 @@ class SourceFiles {
   // Stores the lines of one file as they are read, expanding its
   // "#include" lines.
   void StoreLines(LineReader& reader, int number);
+  // Stores one line of it, or handles it as a directive; `lineno` and
+  // `newstretch` are the file's state, `utf8` its converter or null.
+  void StoreLine(std::string_view line, int number, int& lineno, bool& newstretch,
+                 plmc::Utf8ToSjis* utf8);
   // Keeps the diagnostics of the bad characters `utf8` met in the line
   // about to be stored, the first `stored` bytes of the converted line.
   void NoteBadCharacters(const plmc::Utf8ToSjis& utf8, size_t stored);

@@ -204,6 +204,42 @@ TEST_F(SourceFilesTest, LinesSpanningPiecesOfTheFile) {
   EXPECT_EQ(Lines(files), "0:1@0 0:2@2 0:3@200003 0:4@400003");
 }
 
+// Many short lines over several pieces, of every length modulo 8 (lines
+// are counted eight bytes at a time), plain pieces among pieces that hold
+// a directive, a CR or a NUL: every line where it is in the file.
+TEST_F(SourceFilesTest, ManyShortLinesOverPieces) {
+  std::string file;
+  std::string text;
+  std::vector<std::size_t> starts;
+  for (int i = 0; i < 60000; ++i) {
+    std::string line(static_cast<std::size_t>(i % 13), static_cast<char>('a' + i % 26));
+    starts.push_back(text.size());
+    if (i == 20000) file += "#define X\n";  // neither stored nor counted
+    if (i == 30000) {
+      file += line + "\r\n";
+    } else if (i == 40000) {
+      file += line + "\0cut\n"s;
+    } else {
+      file += line + "\n";
+    }
+    text += line + (i == 40000 ? "" : "\n");
+  }
+  Write("main.epl", file);
+  SourceFiles files("main.epl");
+  // Compared by their first difference: a diff of such texts takes long.
+  std::string_view got = files.Text();
+  std::size_t same = 0;
+  while (same < got.size() && same < text.size() && got[same] == text[same]) ++same;
+  ASSERT_EQ(same, text.size()) << "sizes " << got.size() << " " << text.size();
+  ASSERT_EQ(got.size(), text.size());
+  std::vector<SourceFiles::Line> lines = files.GetLines();
+  for (std::size_t i = 0; i < 60000 && i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].line, static_cast<int>(i + 1)) << i;
+    ASSERT_EQ(lines[i].pointer, static_cast<int>(starts[i])) << i;
+  }
+  EXPECT_EQ(lines.size(), 60000u);
+}
+
 // A line cut by a NUL keeps nothing after the NUL, even across pieces,
 // so that a file of NUL bytes costs no memory.
 TEST_F(SourceFilesTest, BytesAfterANulAreSkippedAcrossPieces) {
