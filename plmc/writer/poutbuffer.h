@@ -48,6 +48,14 @@ class POutBuffer {
   bool OutVal(unsigned long val);
   void OutArray(const char* data, int len);  // len <= 0 appends nothing
   void OutString(const char* str);           // without the terminator
+  // Appends `sz` bytes and returns where they start, for the caller to
+  // fill at once (a record of fixed fields).
+  char* Extend(int sz) {
+    Alloc(sz);
+    char* at = buffer.get() + datasize;
+    datasize += sz;
+    return at;
+  }
   void OutPoint(const PPoint& p) {
     OutWord(p.x);
     OutWord(p.y);

@@ -167,16 +167,16 @@ void PBinaryOut::OutPacket(const POutBuffer& b) {
 
 void PBinaryOut::Sorting() { SortPackets(packet); }
 
-// A short record (the most) is framed straight into the pending bytes,
-// its delta and its stored bytes copied without a call; a long one, or one
-// that does not fit what is left of them, goes through Write.
+// A short record (the most) is framed straight into the pending bytes
+// with its delta; a long one, or one that does not fit what is left of
+// them, goes through Write.
 void PBinaryOut::OutPackets() {
   constexpr size_t kShortRecord = 32;
   const bool deltas = phase == Phase::DataBlock;
   uint32_t t = 0;
   for (size_t i = 0; i < packet.size(); ++i) {
     const Packet& p = packet[i];
-    uint8_t delta[kMaxVlqBytes];
+    uint8_t delta[kMaxVlqBytes] = {};
     size_t deltasize = 0;
     if (deltas) {
       uint32_t d = p.tick - t;
@@ -200,10 +200,9 @@ void PBinaryOut::OutPackets() {
     if (size <= kShortRecord && kMaxVlqBytes + kShortRecord <= kPendingLimit - pendingsize &&
         !outputfailed) {
       uint8_t* to = pending.get() + pendingsize;
-      for (size_t k = 0; k < deltasize; ++k) to[k] = delta[k];
-      to += deltasize;
-      for (size_t k = 0; k < size; ++k) to[k] = p.bytes[k];
       pendingsize += deltasize + size;
+      std::memcpy(to, delta, kMaxVlqBytes);  // the bytes past the delta are overwritten
+      std::memcpy(to + deltasize, p.bytes, size);
       continue;
     }
     Write(delta, deltasize);
