@@ -180,8 +180,8 @@ class SourceFiles {
   // A lexical error is located at the offending byte and leaves no current
   // token; the read position is then past the offending character (on the
   // LF for an unclosed string), so the next call scans on from there.
-  Token* GetToken();
-  Token* PeekToken();
+  Token* GetToken() { return ScanToken(); }
+  Token* PeekToken() { return hasnext ? &next : ScanToken(); }
 
  private:
   class LineReader;
@@ -220,6 +220,8 @@ class SourceFiles {
   // Handles one directive line, `line` starting at its "#".
   void PreProcess(std::string_view line);
 
+  // Releases the current token and scans the next.
+  Token* ScanToken();
   // Scanners of the tokenizer: each takes the offset of a token's first
   // byte, fills `next` and returns the offset just past the token.
   size_t ScanIdentifier(size_t q);

@@ -149,15 +149,10 @@ const char* TokenName(TokenType type) {
   return i < std::size(kTokenNames) ? kTokenNames[i] : "?";
 }
 
-Token* SourceFiles::GetToken() {
-  hasnext = false;
-  return PeekToken();
-}
-
 // Skips blanks, comments and line breaks, then scans one token. The token's
 // `locate` is where this scan began, before anything was skipped.
-Token* SourceFiles::PeekToken() {
-  if (hasnext) return &next;
+Token* SourceFiles::ScanToken() {
+  hasnext = false;
   const char* s = buffer.c_str();
   size_t q = p;
   next.priority = 0;
