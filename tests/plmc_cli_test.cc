@@ -302,13 +302,13 @@ TEST_F(PlmcCliTest, IncludeOfADeviceThatNeverEndsIsRefused) {
 }
 
 #ifdef PLM_MEMORY_LIMIT_TESTS
-// Out of memory (here a 10 MB script in 32 MB of address space), plmc
+// Out of memory (here a 40 MB script in 32 MB of address space), plmc
 // prints what it printed so far and one line, exits 1 and keeps the old
 // PLM file. Only in the normal build: AddressSanitizer reserves terabytes
 // of address space at start, so no such limit can hold under it.
 TEST_F(PlmcCliTest, OutOfMemoryIsOneMessage) {
   std::string script = kHeader;
-  for (int i = 0; i < 5'000'000; ++i) script += "&\n";
+  for (int i = 0; i < 20'000'000; ++i) script += "&\n";
   dir.Write("a.plm", "old");
   RunResult r = Compile(script, {}, {.memory = 32ul << 20});
   EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\nメモリが足りません");

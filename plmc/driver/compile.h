@@ -256,6 +256,9 @@ class Compiler {
   // The argument list of the statement being compiled, linked through
   // Token::next for the handler; kept between statements for its capacity.
   std::vector<Token> arglist;
+  // The contents of the statement's string arguments, each followed by a
+  // NUL; kept between statements for its capacity.
+  std::string argtext;
   // Index into the line table of the line of the last debug record:
   // statements only move forward, so the next one is found from here.
   std::size_t debugline = 0;

@@ -31,10 +31,18 @@ constexpr const char* kNoParameter = "パラメータがありません。";
 // ASCII letters only, whatever the locale.
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+constexpr bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether `name` (identifier bytes, any case) is `lower`, a name of
+// letters only in lower case. A byte of 0x30 to 0x7F with bit 5 set is a
+// lower-case letter only if it is that letter in either case, so setting
+// the bit folds the case of `name` without a test per byte.
+bool IsNameNoCase(std::string_view lower, std::string_view name) {
+  if (lower.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((name[i] | 0x20) != lower[i]) return false;
   }
   return true;
 }
@@ -54,14 +62,50 @@ constexpr std::size_t kLongestName = [] {
   return longest;
 }();
 
+// The names in lower case, side by side in one array of bytes.
+constexpr std::size_t kNameBytes = [] {
+  std::size_t n = 0;
+  for (std::string_view name : kCommandNames) n += name.size();
+  return n;
+}();
+constexpr auto kLowerNameBytes = [] {
+  std::array<char, kNameBytes> bytes{};
+  std::size_t at = 0;
+  for (std::string_view name : kCommandNames) {
+    for (char c : name) bytes[at++] = AsciiLower(c);
+  }
+  return bytes;
+}();
+constexpr auto kLowerNames = [] {
+  std::array<std::string_view, kCommandNames.size()> names{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i] = std::string_view(kLowerNameBytes.data() + at, kCommandNames[i].size());
+    at += kCommandNames[i].size();
+  }
+  return names;
+}();
+static_assert([] {
+  for (std::string_view name : kCommandNames) {
+    for (char c : name) {
+      if (!IsAsciiLetter(c)) return false;
+    }
+  }
+  return true;
+}(), "command names are letters only, as IsNameNoCase needs");
+
 constexpr std::size_t kSlots = 256;  // a power of two, over twice the rows
 static_assert(kSlots >= 2 * sysfunctable.size());
 
-// FNV-1a of the name with ASCII letters in lower case.
+// A hash of the length and of the first, second and last bytes with bit 5
+// set (the case of letters folded): a few operations whatever the length,
+// and distinct enough for the table's names; the probe settles the rest.
 constexpr uint32_t NameHash(std::string_view name) {
-  uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 16777619u;
-  return h;
+  if (name.empty()) return 0;
+  auto byte = [&](std::size_t i) { return static_cast<uint32_t>(name[i] | 0x20); };
+  uint32_t second = name.size() > 1 ? byte(1) : 0;
+  return (static_cast<uint32_t>(name.size()) * 2654435761u) ^ (byte(0) * 40503u) ^
+         (second * 9176u) ^ (byte(name.size() - 1) * 31u);
 }
 
 constexpr auto kCommandSlots = [] {
@@ -80,7 +124,7 @@ int FindCommand(std::string_view name) {
   if (name.size() > kLongestName) return -1;
   for (std::size_t at = NameHash(name) & (kSlots - 1); kCommandSlots[at] >= 0;
        at = (at + 1) & (kSlots - 1)) {
-    if (EqualNoCase(kCommandNames[kCommandSlots[at]], name)) return kCommandSlots[at];
+    if (IsNameNoCase(kLowerNames[kCommandSlots[at]], name)) return kCommandSlots[at];
   }
   return -1;
 }
@@ -104,18 +148,25 @@ std::string RangeMessage(double rl, double rh) {
 // script, the read position, which then is the end of the text.
 int Where(const Token* t) { return t != nullptr ? t->locate : -1; }
 
-// Releases the statement's argument list however the statement ends.
+// Releases the statement's argument list and the text of its strings
+// however the statement ends.
 class ArgumentListScope {
  public:
-  explicit ArgumentListScope(std::vector<Token>& list) : list_(list) {
+  ArgumentListScope(std::vector<Token>& list, std::string& text)
+      : list_(list), text_(text) {
     list_.clear();
+    text_.clear();
   }
-  ~ArgumentListScope() { list_.clear(); }
+  ~ArgumentListScope() {
+    list_.clear();
+    text_.clear();
+  }
   ArgumentListScope(const ArgumentListScope&) = delete;
   ArgumentListScope& operator=(const ArgumentListScope&) = delete;
 
  private:
   std::vector<Token>& list_;
+  std::string& text_;
 };
 
 }  // namespace
@@ -185,20 +236,21 @@ void Compiler::ParseTextLine() {
 // Any other token cannot start a statement.
 void Compiler::ParseStray() {
   int at = next->locate;
-  std::string text = next->str;
+  std::string text(next->str);
   TakeToken();
   Raise(kSyntaxError + console::SjisToUtf8(text), at);
 }
 
 // name ( arguments ) ;
+// The name is a view into the script text, which outlives the statement.
 void Compiler::ParseCall() {
-  std::string name = next->str;
+  std::string_view name = next->str;
   int nameat = next->locate;
   TakeToken();
   if (next == nullptr || next->type != TokenType::Open) {
     Raise("'(' が見つかりません", Where(next));
   }
-  ArgumentListScope scope(arglist);
+  ArgumentListScope scope(arglist, argtext);
   TakeToken();
   ReadArguments();
   if (next == nullptr || next->type != TokenType::Semicolon) {
@@ -229,11 +281,10 @@ void Compiler::ReadArguments() {
         return;
       case TokenType::Number:
       case TokenType::String: {
-        Token& arg = arglist.emplace_back();
-        arg.type = next->type;
-        arg.number = next->number;
-        arg.str = next->str;
-        arg.locate = next->locate;
+        // A string's contents are kept, each followed by a NUL, in
+        // `argtext`; LinkArguments points the argument at them.
+        if (next->type == TokenType::String) argtext.append(next->str).push_back('\0');
+        arglist.push_back(*next);
         TakeToken();
         if (next != nullptr && next->type == TokenType::Comma) {
           TakeToken();
@@ -254,7 +305,7 @@ void Compiler::ReadArguments() {
       }
       default: {
         int at = next->locate;
-        std::string text = next->str;
+        std::string text(next->str);
         TakeToken();
         Raise(kSyntaxError + console::SjisToUtf8(text), at);
       }
@@ -262,12 +313,19 @@ void Compiler::ReadArguments() {
   }
 }
 
-// Links the collected arguments through Token::next; the head, or null
-// when the parentheses were empty.
+// Links the collected arguments through Token::next and points the
+// strings at their contents in `argtext`, in the order they were kept; the
+// head, or null when the parentheses were empty.
 Token* Compiler::LinkArguments() {
+  std::size_t text = 0;
   for (std::size_t i = 0; i < arglist.size(); ++i) {
-    arglist[i].next = i + 1 < arglist.size() ? &arglist[i + 1] : nullptr;
-    arglist[i].prev = i > 0 ? &arglist[i - 1] : nullptr;
+    Token& arg = arglist[i];
+    arg.next = i + 1 < arglist.size() ? &arglist[i + 1] : nullptr;
+    arg.prev = i > 0 ? &arglist[i - 1] : nullptr;
+    if (arg.type == TokenType::String) {
+      arg.str = std::string_view(argtext.data() + text, arg.str.size());
+      text += arg.str.size() + 1;
+    }
   }
   return arglist.empty() ? nullptr : &arglist.front();
 }
@@ -288,7 +346,7 @@ int Compiler::GetNum(const Token* token, double def, double rl, double rh) {
 const char* Compiler::GetStr(const Token* token) {
   if (token == nullptr) Raise(kNoParameter, -1);
   if (token->type != TokenType::String) Raise(kNoParameter, token->locate);
-  return token->str.c_str();
+  return token->str.data();  // a NUL follows a string's contents
 }
 
 void Compiler::CheckEnd(const Token* token) {

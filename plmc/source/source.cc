@@ -30,8 +30,6 @@ constexpr size_t kMaxSources = 100;
 // The most text read from the script and its includes together, far above
 // any real show; a device that never ends (/dev/zero) stops here.
 constexpr size_t kMaxText = size_t{1} << 30;
-// The most lines room is made for up front, per file.
-constexpr size_t kLineRoom = size_t{1} << 24;
 
 constexpr char kTooManyFiles[] = "#includeするファイル数が多すぎます";
 constexpr char kIncludeSyntax[] = "#includeの構文が違います。";
@@ -140,9 +138,37 @@ int SourceFiles::GetLocate() const { return static_cast<int>(p); }
 
 std::vector<SourceFiles::Line> SourceFiles::GetLines() const {
   std::vector<Line> lines;
-  lines.reserve(linestart.size());
-  for (std::size_t i = 0; i < linestart.size(); ++i) lines.push_back(LineAt(i));
+  if (linecount == 0) return lines;
+  BuildLineStarts();
+  lines.reserve(linecount);
+  for (std::size_t i = 0; i < linecount; ++i) lines.push_back(LineAt(i));
   return lines;
+}
+
+// A line starts at the text's start and where each line but the last
+// ends: after each LF, and at each end noted in `unbroken`. An LF and a
+// noted end at the same offset belong to lines in that order (a line
+// ending in an LF, then an empty one cut at a NUL), so the LF comes first.
+void SourceFiles::BuildLineStarts() const {
+  if (linestart.size() == linecount) return;
+  linestart.clear();
+  linestart.reserve(linecount);
+  linestart.push_back(0);
+  const char* s = buffer.data();
+  std::size_t size = buffer.size();
+  auto noted = unbroken.begin();
+  for (std::size_t at = 0; linestart.size() < linecount;) {
+    const void* lf = std::memchr(s + at, '\n', size - at);
+    auto end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - s) + 1
+                             : size + 1;  // past every noted end
+    while (noted != unbroken.end() && static_cast<std::size_t>(*noted) < end &&
+           linestart.size() < linecount) {
+      linestart.push_back(*noted++);
+    }
+    if (lf == nullptr || linestart.size() == linecount) break;
+    linestart.push_back(static_cast<int>(end));
+    at = end;
+  }
 }
 
 std::string_view SourceFiles::Text() const { return buffer; }
@@ -163,7 +189,8 @@ std::size_t SourceFiles::LineIndex(int pos) const {
 }
 
 std::optional<SourceFiles::Line> SourceFiles::GetLineData(int pos) const {
-  if (linestart.empty()) return std::nullopt;
+  if (linecount == 0) return std::nullopt;
+  BuildLineStarts();
   return LineAt(LineIndex(pos));
 }
 
@@ -237,6 +264,22 @@ class SourceFiles::LineReader {
         return true;
       }
     }
+  }
+  // The next lines: when the piece read holds whole lines from the read
+  // position on, all of them up to its last LF, each with its LF; else
+  // one line as Next gives it.
+  bool NextLines(std::string_view& lines) {
+    if (carry_.empty() && pos_ < len_) {
+      const char* at = chunk_.get() + pos_;
+      const void* lf = memrchr(at, '\n', len_ - pos_);
+      if (lf != nullptr) {
+        std::size_t n = static_cast<const char*>(lf) - at + 1;
+        pos_ += n;
+        lines = std::string_view(at, n);
+        return true;
+      }
+    }
+    return Next(lines);
   }
   bool failed() const { return failed_; }
   bool toolarge() const { return toolarge_; }
@@ -324,17 +367,13 @@ void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   identities.push_back(
       {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
   // Room for the whole file before its lines are stored: the text can only
-  // shrink, and it holds at most one line per byte, plus one. That room
-  // of the line table is mostly never touched, and memory never touched is
-  // never allocated (it is bounded all the same; a larger table grows).
-  // The text's room will be filled, so its pages are made present at once
-  // rather than one fault at a time.
+  // shrink. The text's room will be filled, so its pages are made present
+  // at once rather than one fault at a time.
   if (S_ISREG(st.st_mode)) {
     auto size = static_cast<size_t>(st.st_size);
     if (size > textbudget) ReadError(FileTooLarge(NameForMessage(fname, from_script)));
     Reserve(buffer, buffer.size() + size);
     Prefault(buffer.data() + buffer.size(), size);
-    Reserve(linestart, linestart.size() + std::min(size + 1, kLineRoom));
   }
   LineReader reader(fd.get(), textbudget);
   StoreLines(reader, number);
@@ -342,50 +381,114 @@ void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   if (reader.failed()) notfound();
 }
 
+namespace {
+
+// The number of LF bytes in `text`, eight bytes at a time: a byte of
+// x = word ^ LFs is zero where an LF was, and ~((x & 0x7F..) + 0x7F.. | x |
+// 0x7F..) has the top bit of exactly those bytes set; shifted down to the
+// low bits, the bytes are summed by one multiplication.
+std::size_t CountLineFeeds(std::string_view text) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Aull;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    uint64_t x = word ^ kLineFeeds;
+    uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    count += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < text.size(); ++i) count += text[i] == '\n';
+  return count;
+}
+
+// Whole lines, each with its LF, that are stored as they are: no NUL cuts
+// one, no CR is dropped, none is a directive (no "#" at all).
+bool PlainLines(std::string_view lines) {
+  return !lines.empty() && lines.back() == '\n' &&
+         std::memchr(lines.data(), '\0', lines.size()) == nullptr &&
+         std::memchr(lines.data(), '\r', lines.size()) == nullptr &&
+         std::memchr(lines.data(), '#', lines.size()) == nullptr;
+}
+
+}  // namespace
+
+// Lines are handed over a piece of the file at a time; a piece of plain
+// lines (most are) is stored in one copy and its lines only counted, any
+// other piece line by line.
 void SourceFiles::StoreLines(LineReader& reader, int number) {
   int lineno = 1;
   bool newstretch = true;
-  std::string_view line;
+  std::string_view lines;
   std::unique_ptr<plmc::Utf8ToSjis> utf8;  // converts a UTF-8 file
   bool first = true;
-  while (reader.Next(line)) {
+  while (first ? reader.Next(lines) : reader.NextLines(lines)) {
     if (first) {
       first = false;
-      bool mark = line.starts_with(plmc::kByteOrderMark);
-      if (mark) line.remove_prefix(plmc::kByteOrderMark.size());
+      bool mark = lines.starts_with(plmc::kByteOrderMark);
+      if (mark) lines.remove_prefix(plmc::kByteOrderMark.size());
       if (mark || allutf8) {
         utf8 = std::make_unique<plmc::Utf8ToSjis>();
         if (!utf8->ok()) ReadError(kNoConverter);
       }
-      if (line.empty()) continue;  // the mark alone
+      if (lines.empty()) continue;  // the mark alone
     }
-    if (utf8) line = utf8->Convert(line, kMaxReadErrors - readerrors.size());
-    bool keeplf = line.back() == '\n';
-    std::string_view body = keeplf ? line.substr(0, line.size() - 1) : line;
-    if (const void* nul = std::memchr(body.data(), '\0', body.size())) {
-      body = body.substr(0, static_cast<const char*>(nul) - body.data());
-      keeplf = false;
-    } else if (keeplf && !body.empty() && body.back() == '\r') {
-      body.remove_suffix(1);
-    }
-
-    size_t first = 0;
-    while (first < body.size() && IsBlank(body[first])) ++first;
-    if (first < body.size() && body[first] == '#') {
-      PreProcess(body.substr(first));
-      // An included file's lines come in between.
-      newstretch = true;
+    if (!utf8 && PlainLines(lines)) {
+      if (newstretch) {
+        stretches.push_back({linecount, number, lineno});
+        newstretch = false;
+      }
+      std::size_t n = CountLineFeeds(lines);
+      lineno += static_cast<int>(n);
+      linecount += n;
+      buffer.append(lines);
       continue;
     }
-    if (newstretch) {
-      stretches.push_back({linestart.size(), number, lineno});
-      newstretch = false;
+    while (!lines.empty()) {
+      const void* lf = std::memchr(lines.data(), '\n', lines.size());
+      std::size_t n = lf != nullptr ? static_cast<const char*>(lf) - lines.data() + 1
+                                    : lines.size();
+      StoreLine(lines.substr(0, n), number, lineno, newstretch, utf8.get());
+      lines.remove_prefix(n);
     }
-    ++lineno;
-    linestart.push_back(static_cast<int>(buffer.size()));
-    if (utf8) NoteBadCharacters(*utf8, body.size());
-    buffer.append(body);
-    if (keeplf) buffer.push_back('\n');
+  }
+}
+
+// Stores one line of the file `number`, LF included if it has one, or
+// handles it as a directive.
+void SourceFiles::StoreLine(std::string_view line, int number, int& lineno,
+                            bool& newstretch, plmc::Utf8ToSjis* utf8) {
+  if (utf8) line = utf8->Convert(line, kMaxReadErrors - readerrors.size());
+  bool keeplf = line.back() == '\n';
+  std::string_view body = keeplf ? line.substr(0, line.size() - 1) : line;
+  if (const void* nul = std::memchr(body.data(), '\0', body.size())) {
+    body = body.substr(0, static_cast<const char*>(nul) - body.data());
+    keeplf = false;
+  } else if (keeplf && !body.empty() && body.back() == '\r') {
+    body.remove_suffix(1);
+  }
+
+  size_t first = 0;
+  while (first < body.size() && IsBlank(body[first])) ++first;
+  if (first < body.size() && body[first] == '#') {
+    PreProcess(body.substr(first));
+    // An included file's lines come in between.
+    newstretch = true;
+    return;
+  }
+  if (newstretch) {
+    stretches.push_back({linecount, number, lineno});
+    newstretch = false;
+  }
+  ++lineno;
+  ++linecount;
+  if (utf8) NoteBadCharacters(*utf8, body.size());
+  buffer.append(body);
+  if (keeplf) {
+    buffer.push_back('\n');
+  } else {
+    unbroken.push_back(static_cast<int>(buffer.size()));
   }
 }
 

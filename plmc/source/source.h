@@ -65,7 +65,10 @@ struct Token {
   TokenType type = TokenType::Null;
   int priority = 0;  // reserved; always 0
   int number = 0;    // value of a Number token
-  std::string str;   // identifier, string contents, text line or operator
+  // Identifier, string contents, text line or operator; empty for a
+  // number. A view into the script text, or for a string into storage of
+  // whoever made the token, where a NUL follows it.
+  std::string_view str;
   int locate = 0;    // offset where the scan for this token began
   Token* next = nullptr;  // links for the parser's argument lists
   Token* prev = nullptr;
@@ -143,8 +146,9 @@ class SourceFiles {
   // from call to call (0 at first) and which is left on the line found.
   // The line goes to `line`; false when no line is stored.
   bool GetLineDataFrom(int pos, std::size_t& hint, Line& line) const {
-    const std::size_t n = linestart.size();
+    const std::size_t n = linecount;
     if (n == 0) return false;
+    if (linestart.size() != n) BuildLineStarts();
     std::size_t i = hint;
     if (i >= n || linestart[i] > pos) i = LineIndex(pos);
     while (i + 1 < n && linestart[i + 1] <= pos) ++i;
@@ -174,12 +178,14 @@ class SourceFiles {
   // PeekToken returns the current token, scanning one if there is none.
   // Both return null at the end of the text and raise lexical errors.
   // The returned token belongs to this object and lives until the next
-  // GetToken call (the object is reused: copy a token to keep it).
+  // GetToken call (the object is reused: copy a token to keep it). Its
+  // text stays valid as long as this object, except a string's contents,
+  // valid until the next string is scanned.
   // A lexical error is located at the offending byte and leaves no current
   // token; the read position is then past the offending character (on the
   // LF for an unclosed string), so the next call scans on from there.
-  Token* GetToken();
-  Token* PeekToken();
+  Token* GetToken() { return ScanToken(); }
+  Token* PeekToken() { return hasnext ? &next : ScanToken(); }
 
  private:
   class LineReader;
@@ -193,11 +199,17 @@ class SourceFiles {
   // Stores the lines of one file as they are read, expanding its
   // "#include" lines.
   void StoreLines(LineReader& reader, int number);
+  // Stores one line of it, or handles it as a directive; `lineno` and
+  // `newstretch` are the file's state, `utf8` its converter or null.
+  void StoreLine(std::string_view line, int number, int& lineno, bool& newstretch,
+                 plmc::Utf8ToSjis* utf8);
   // Keeps the diagnostics of the bad characters `utf8` met in the line
   // about to be stored, the first `stored` bytes of the converted line.
   void NoteBadCharacters(const plmc::Utf8ToSjis& utf8, size_t stored);
-  // The line record of line index `i`. Most lines lie in the last stretch
-  // (a script without includes is one).
+  // Fills `linestart` from the text, the first time a line is asked for.
+  void BuildLineStarts() const;
+  // The line record of line index `i`; the line table is built. Most
+  // lines lie in the last stretch (a script without includes is one).
   Line LineAt(std::size_t i) const {
     const Stretch& s = stretches.back();
     if (i < s.index) return LineInEarlierStretch(i);
@@ -205,13 +217,15 @@ class SourceFiles {
   }
   Line LineInEarlierStretch(std::size_t i) const;
   // Index of the last line starting at or before `pos`; the line table
-  // is not empty.
+  // is built and not empty.
   std::size_t LineIndex(int pos) const;
   // The Error of ErrorMessage, not thrown.
   Error Located(const std::string& str, Error::ErrType et, int locate) const;
   // Handles one directive line, `line` starting at its "#".
   void PreProcess(std::string_view line);
 
+  // Releases the current token and scans the next.
+  Token* ScanToken();
   // Scanners of the tokenizer: each takes the offset of a token's first
   // byte, fills `next` and returns the offset just past the token.
   size_t ScanIdentifier(size_t q);
@@ -231,12 +245,21 @@ class SourceFiles {
   // a line): the offset of every stored line, in text order (ascending),
   // and the stretches of consecutive lines of one file, where a line's
   // source and number follow from the first line of its stretch.
+  //
+  // The offsets are found in the text only when a line is first asked for
+  // (a diagnostic, a debug record): a compilation without either never
+  // holds them. Every LF in the text ends a stored line; the lines that end
+  // without one are noted as they are stored.
   struct Stretch {
     std::size_t index;  // line index of the stretch's first line
     int source;
     int line;           // that line's number within its file
   };
-  std::vector<int> linestart;
+  std::size_t linecount = 0;  // lines stored
+  // Where each stored line that keeps no LF ends (a line cut at a NUL, the
+  // last line of a file without one), in text order.
+  std::vector<int> unbroken;
+  mutable std::vector<int> linestart;  // built by BuildLineStarts
   std::vector<Stretch> stretches;
   // The text of all files; std::string keeps the NUL after it.
   std::string buffer;
@@ -257,5 +280,7 @@ class SourceFiles {
   size_t p = 0;
   // The current token, reused from scan to scan; valid while `hasnext`.
   Token next;
+  // The contents of the last string scanned.
+  std::string stringtext;
   bool hasnext = false;
 };

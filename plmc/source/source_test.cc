@@ -56,6 +56,10 @@ TEST_F(SourceFilesTest, StoresLinesOfOneFile) {
       {"ab\0cd\nef\n"s, "abef\n", "0:1@0 0:2@2"},
       {"\0\nx\n"s, "x\n", "0:1@0 0:2@0"},
       {"  \0#include \"nosuch\"\n"s, "  ", "0:1@0"},
+      // Lines cut at a NUL, empty ones among them, start where the line
+      // before them ends.
+      {"a\n\0\n\0\nb\0c"s, "a\nb", "0:1@0 0:2@2 0:3@2 0:4@2"},
+      {"\0\n\0\n"s, "", "0:1@0 0:2@0"},
       // Directive lines are neither stored nor counted.
       {"#define X\n a\n", " a\n", "0:1@0"},
       {"# include \"nosuch\"\nb\n", "b\n", "0:1@0"},
@@ -82,6 +86,17 @@ TEST_F(SourceFilesTest, IncludesNestInReadingOrder) {
   EXPECT_STREQ(files.GetSourceFilename(1), "b.epl");
   EXPECT_STREQ(files.GetSourceFilename(2), "c.epl");
   EXPECT_EQ(files.GetSourceFilename(3), nullptr);
+}
+
+// The lines of an included file that keep no LF (cut at a NUL, the last
+// line of the file) run on into the lines that follow them in the text.
+TEST_F(SourceFilesTest, IncludedLinesWithoutLineFeed) {
+  Write("main.epl", "A\n#include \"b.epl\"\n#include \"c.epl\"\nC\n");
+  Write("b.epl", "B1\0x\nB2"s);
+  Write("c.epl", "\0\nC1"s);
+  SourceFiles files("main.epl");
+  EXPECT_EQ(files.Text(), "A\nB1B2C1C\n");
+  EXPECT_EQ(Lines(files), "0:1@0 1:1@2 1:2@4 2:1@6 2:2@6 0:2@8");
 }
 
 TEST_F(SourceFilesTest, IncludeSpellings) {
@@ -191,6 +206,42 @@ TEST_F(SourceFilesTest, LinesSpanningPiecesOfTheFile) {
   SourceFiles files("main.epl");
   EXPECT_EQ(files.Text(), "a\n" + lng + "\n" + lng + "end");
   EXPECT_EQ(Lines(files), "0:1@0 0:2@2 0:3@200003 0:4@400003");
+}
+
+// Many short lines over several pieces, of every length modulo 8 (lines
+// are counted eight bytes at a time), plain pieces among pieces that hold
+// a directive, a CR or a NUL: every line where it is in the file.
+TEST_F(SourceFilesTest, ManyShortLinesOverPieces) {
+  std::string file;
+  std::string text;
+  std::vector<std::size_t> starts;
+  for (int i = 0; i < 60000; ++i) {
+    std::string line(static_cast<std::size_t>(i % 13), static_cast<char>('a' + i % 26));
+    starts.push_back(text.size());
+    if (i == 20000) file += "#define X\n";  // neither stored nor counted
+    if (i == 30000) {
+      file += line + "\r\n";
+    } else if (i == 40000) {
+      file += line + "\0cut\n"s;
+    } else {
+      file += line + "\n";
+    }
+    text += line + (i == 40000 ? "" : "\n");
+  }
+  Write("main.epl", file);
+  SourceFiles files("main.epl");
+  // Compared by their first difference: a diff of such texts takes long.
+  std::string_view got = files.Text();
+  std::size_t same = 0;
+  while (same < got.size() && same < text.size() && got[same] == text[same]) ++same;
+  ASSERT_EQ(same, text.size()) << "sizes " << got.size() << " " << text.size();
+  ASSERT_EQ(got.size(), text.size());
+  std::vector<SourceFiles::Line> lines = files.GetLines();
+  for (std::size_t i = 0; i < 60000 && i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].line, static_cast<int>(i + 1)) << i;
+    ASSERT_EQ(lines[i].pointer, static_cast<int>(starts[i])) << i;
+  }
+  EXPECT_EQ(lines.size(), 60000u);
 }
 
 // A line cut by a NUL keeps nothing after the NUL, even across pieces,

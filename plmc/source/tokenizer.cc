@@ -1,8 +1,11 @@
 // The tokenizer of EPL: one forward pass over the text of SourceFiles, one
 // token on demand. The text is Shift-JIS and ends at its NUL byte.
 //
-// The current token is one object reused from scan to scan, so scanning
-// allocates nothing once its text buffer has grown to the longest token.
+// The current token is one object reused from scan to scan. Its text is a
+// view into the script text, except for a string, whose contents (escapes
+// taken out) are kept in one buffer reused from string to string: scanning
+// copies nothing and allocates nothing once that buffer has grown to the
+// longest string.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +51,23 @@ constexpr LexRow lextable[] = {
     {TokenType::CloseBlock, "}", 0},
 };
 
+// What a byte starts, for the dispatch of the tokenizer: one table look-up
+// decides the path of every byte.
+enum ByteClass : uint8_t {
+  kOther,       // an operator of two bytes, its prefix, or a bad byte
+  kEnd,         // the NUL after the text
+  kSkip,        // blank or line break
+  kIdentifier,  // A-Z a-z _ @
+  kDigit,
+  kSlash,       // division, or a comment with the byte after it
+  kDollar,      // a text line
+  kQuote,       // a string
+  kSingle,      // a byte that is a whole token on its own
+};
+
+// The bytes that end an identifier.
+constexpr std::string_view del = "+-=<>!*/%&|,:;(){}";
+
 // For each byte, the first row of `lextable` that starts with it, or
 // kNoRow; rows before it cannot match, so the scan starts there.
 constexpr uint8_t kNoRow = 0xFF;
@@ -61,23 +81,39 @@ constexpr std::array<uint8_t, 256> kFirstLexRow = [] {
 }();
 
 // For each byte that is a whole token on its own (its only row is one byte
-// long: the punctuation of every statement), that row; kNoRow otherwise.
-constexpr std::array<uint8_t, 256> kSingleByteRow = [] {
-  std::array<uint8_t, 256> table{};
-  table.fill(kNoRow);
+// long: the punctuation of every statement), that row's kind; Null
+// otherwise.
+constexpr std::array<TokenType, 256> kSingleByteType = [] {
+  std::array<TokenType, 256> table{};
+  table.fill(TokenType::Null);
   for (size_t i = 0; i < std::size(lextable); ++i) {
     auto c = static_cast<unsigned char>(lextable[i].str[0]);
     bool alone = true;
     for (const LexRow& row : lextable) {
       if (row.str[0] == lextable[i].str[0] && row.str.size() > 1) alone = false;
     }
-    if (alone && table[c] == kNoRow) table[c] = static_cast<uint8_t>(i);
+    if (alone && table[c] == TokenType::Null) table[c] = lextable[i].type;
   }
   return table;
 }();
 
-// The bytes that end an identifier.
-constexpr std::string_view del = "+-=<>!*/%&|,:;(){}";
+constexpr std::array<ByteClass, 256> kByteClass = [] {
+  std::array<ByteClass, 256> table{};
+  table.fill(kOther);
+  for (int c = 0; c < 256; ++c) {
+    if (kSingleByteType[c] != TokenType::Null) table[c] = kSingle;
+  }
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kIdentifier;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = kIdentifier;
+  table['_'] = table['@'] = kIdentifier;
+  for (int c = '0'; c <= '9'; ++c) table[c] = kDigit;
+  table[' '] = table['\t'] = table['\n'] = kSkip;
+  table['\0'] = kEnd;
+  table['/'] = kSlash;
+  table['$'] = kDollar;
+  table['"'] = kQuote;
+  return table;
+}();
 
 // An identifier goes on over the bytes 0x30 to 0x7F that are not in `del`.
 constexpr std::array<bool, 256> kIdentifierTail = [] {
@@ -87,24 +123,19 @@ constexpr std::array<bool, 256> kIdentifierTail = [] {
   return table;
 }();
 
+// The value of a hexadecimal digit, kNotHex for any other byte.
+constexpr uint8_t kNotHex = 0xFF;
+constexpr std::array<uint8_t, 256> kHexValue = [] {
+  std::array<uint8_t, 256> table{};
+  table.fill(kNotHex);
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<uint8_t>(c - 'A' + 10);
+  return table;
+}();
+
 constexpr char kSyntaxError[] = "文法エラー";
 constexpr char kUnclosedString[] = "引用符が閉じていません";
-
-bool IsIdentifierStart(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-         c == '@';
-}
-
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-bool IsHexDigit(unsigned char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-int DigitValue(unsigned char c) {
-  if (IsDigit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
 
 // The first byte of a two-byte Shift-JIS character.
 bool IsLeadByte(unsigned char c) {
@@ -118,52 +149,56 @@ const char* TokenName(TokenType type) {
   return i < std::size(kTokenNames) ? kTokenNames[i] : "?";
 }
 
-Token* SourceFiles::GetToken() {
-  hasnext = false;
-  return PeekToken();
-}
-
 // Skips blanks, comments and line breaks, then scans one token. The token's
 // `locate` is where this scan began, before anything was skipped.
-Token* SourceFiles::PeekToken() {
-  if (hasnext) return &next;
+Token* SourceFiles::ScanToken() {
+  hasnext = false;
   const char* s = buffer.c_str();
   size_t q = p;
-  if (s[q] == '\0') return nullptr;
-  next.type = TokenType::Null;
   next.priority = 0;
   next.number = 0;
-  next.str.clear();
+  next.str = {};
   next.locate = static_cast<int>(q);
   next.next = nullptr;
   next.prev = nullptr;
   for (;;) {
     auto c = static_cast<unsigned char>(s[q]);
-    if (c == '\0') {
-      p = q;
-      return nullptr;
-    }
-    if (IsIdentifierStart(c)) {
-      q = ScanIdentifier(q);
-    } else if (c == '/' && s[q + 1] == '/') {
-      // The stored text holds no NUL before its end.
-      const void* lf = std::memchr(s + q, '\n', buffer.size() - q);
-      q = lf != nullptr ? static_cast<const char*>(lf) - s : buffer.size();
-      continue;
-    } else if (c == '\n') {
-      ++q;
-      continue;
-    } else if (c == '$') {
-      q = ScanTextLine(q);
-    } else if (c == ' ' || c == '\t') {
-      while (s[q] == ' ' || s[q] == '\t') ++q;
-      continue;
-    } else if (IsDigit(c)) {
-      q = ScanNumber(q);
-    } else if (c == '"') {
-      q = ScanString(q);
-    } else {
-      q = ScanOperator(q);
+    switch (kByteClass[c]) {
+      case kEnd:
+        p = q;
+        return nullptr;
+      case kSkip:
+        ++q;
+        continue;
+      case kIdentifier:
+        q = ScanIdentifier(q);
+        break;
+      case kDigit:
+        q = ScanNumber(q);
+        break;
+      case kSingle:
+        next.type = kSingleByteType[c];
+        next.str = std::string_view(s + q, 1);
+        ++q;
+        break;
+      case kSlash:
+        if (s[q + 1] == '/') {
+          // The stored text holds no NUL before its end.
+          const void* lf = std::memchr(s + q, '\n', buffer.size() - q);
+          q = lf != nullptr ? static_cast<const char*>(lf) - s : buffer.size();
+          continue;
+        }
+        q = ScanOperator(q);
+        break;
+      case kDollar:
+        q = ScanTextLine(q);
+        break;
+      case kQuote:
+        q = ScanString(q);
+        break;
+      case kOther:
+        q = ScanOperator(q);
+        break;
     }
     break;
   }
@@ -177,33 +212,38 @@ size_t SourceFiles::ScanIdentifier(size_t q) {
   size_t start = q++;
   while (kIdentifierTail[static_cast<unsigned char>(s[q])]) ++q;
   next.type = TokenType::IdentifyName;
-  next.str.assign(s + start, q - start);
+  next.str = std::string_view(s + start, q - start);
   return q;
 }
 
 // A number takes every following hexadecimal digit. Its value is read from
 // those bytes as far as they are digits of its base: "0x" means base 16, a
-// leading "0" base 8, else base 10. Values above 2147483647 saturate.
+// leading "0" base 8, else base 10. Values above 2147483647 saturate. One
+// pass takes the digits and reads the value.
 size_t SourceFiles::ScanNumber(size_t q) {
   const char* s = buffer.c_str();
-  int base = 10;
+  unsigned base = 10;
   if (s[q] == '0' && (s[q + 1] == 'x' || s[q + 1] == 'X')) {
     base = 16;
     q += 2;
   } else if (s[q] == '0') {
     base = 8;
   }
-  size_t digits = q;
-  while (IsHexDigit(static_cast<unsigned char>(s[q]))) ++q;
   constexpr int64_t kMax = INT32_MAX;
   int64_t value = 0;
-  for (size_t i = digits; i < q; ++i) {
-    int d = DigitValue(static_cast<unsigned char>(s[i]));
-    if (d >= base) break;
+  bool reading = true;  // the digits so far are of the base, unsaturated
+  for (;; ++q) {
+    unsigned d = kHexValue[static_cast<unsigned char>(s[q])];
+    if (d == kNotHex) break;
+    if (!reading) continue;
+    if (d >= base) {
+      reading = false;
+      continue;
+    }
     value = value * base + d;
     if (value >= kMax) {
       value = kMax;
-      break;
+      reading = false;
     }
   }
   next.type = TokenType::Number;
@@ -216,7 +256,8 @@ size_t SourceFiles::ScanNumber(size_t q) {
 // backslash or a quotation mark.
 size_t SourceFiles::ScanString(size_t q) {
   const char* s = buffer.c_str();
-  std::string& out = next.str;
+  std::string& out = stringtext;
+  out.clear();
   ++q;
   for (;;) {
     auto c = static_cast<unsigned char>(s[q]);
@@ -231,6 +272,7 @@ size_t SourceFiles::ScanString(size_t q) {
     out.push_back(s[q++]);
   }
   next.type = TokenType::String;
+  next.str = out;
   return q + 1;
 }
 
@@ -245,18 +287,12 @@ size_t SourceFiles::ScanTextLine(size_t q) {
     if (lead && s[q] != '\0') ++q;
   }
   next.type = TokenType::TextStart;
-  next.str.assign(s + start, q - start);
+  next.str = std::string_view(s + start, q - start);
   return s[q] == '\n' ? q + 1 : q;
 }
 
 size_t SourceFiles::ScanOperator(size_t q) {
   const char* s = buffer.c_str();
-  uint8_t single = kSingleByteRow[static_cast<unsigned char>(s[q])];
-  if (single != kNoRow) {
-    next.type = lextable[single].type;
-    next.str.assign(1, s[q]);
-    return q + 1;
-  }
   uint8_t first = kFirstLexRow[static_cast<unsigned char>(s[q])];
   if (first == kNoRow) first = std::size(lextable);
   for (const LexRow& row : std::span(lextable).subspan(first)) {
@@ -265,7 +301,7 @@ size_t SourceFiles::ScanOperator(size_t q) {
     if (row.str[0] != s[q]) continue;
     if (row.str.size() == 2 && row.str[1] != s[q + 1]) continue;
     next.type = row.type;
-    next.str.assign(row.str);
+    next.str = std::string_view(s + q, row.str.size());
     return q + row.str.size();
   }
   // Move past the offending character so that scanning goes on after it.

@@ -29,7 +29,7 @@ class TokenizerTest : public ScratchDirTest {
         else if (t->type == TokenType::IdentifyName ||
                  t->type == TokenType::String ||
                  t->type == TokenType::TextStart)
-          word += "'" + t->str + "'";
+          word += "'" + std::string(t->str) + "'";
       } catch (const Error& e) {
         word = "!" + e.msg + "@" + std::to_string(OffsetOf(files, e));
       }

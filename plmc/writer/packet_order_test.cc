@@ -59,6 +59,16 @@ TEST(PacketOrderTest, MatchesAStableSortOnTypicalAndHostileRuns) {
   Case wide{"random, wide ticks", {}};
   for (int i = 0; i < 70000; ++i) wide.ticks.push_back(random() % (1u << 28));
   cases.push_back(wide);
+  // Steps back a measure now and then, then jumps anywhere, many packets
+  // on the same ticks throughout.
+  Case back{"back a little, then anywhere", {}};
+  for (uint32_t i = 0; i < 60000; ++i) {
+    uint32_t t = i / 4 * 10;
+    if (i % 40 == 7) t -= std::min<uint32_t>(t, 1920);
+    if (i >= 50000) t = random() % 3000;
+    back.ticks.push_back(t);
+  }
+  cases.push_back(back);
   Case saw{"sawtooth", {}};
   for (int i = 0; i < 70000; ++i) saw.ticks.push_back(i % 1000);
   cases.push_back(saw);

@@ -25,15 +25,22 @@ class POutBuffer {
     if (sz > 0 && int64_t{datasize} + sz >= bufflen) Grow(sz);
   }
 
-  // Appenders; values are cut to their field width, little-endian.
+  // Appenders; values are cut to their field width, little-endian. The
+  // bytes are stored through a local pointer after the size is counted:
+  // a byte store may alias any member, which would otherwise be read
+  // again after each byte.
   void OutByte(unsigned char n) {
     Alloc(1);
-    buffer[datasize++] = static_cast<char>(n);
+    char* at = buffer.get() + datasize;
+    datasize += 1;
+    at[0] = static_cast<char>(n);
   }
   void OutWord(unsigned short n) {
     Alloc(2);
-    buffer[datasize++] = static_cast<char>(n & 0xFF);
-    buffer[datasize++] = static_cast<char>(n >> 8);
+    char* at = buffer.get() + datasize;
+    datasize += 2;
+    at[0] = static_cast<char>(n & 0xFF);
+    at[1] = static_cast<char>(n >> 8);
   }
   void OutDword(unsigned long n);
   // Appends `val` as a variable-length quantity; a value above kMaxVlq
@@ -41,6 +48,14 @@ class POutBuffer {
   bool OutVal(unsigned long val);
   void OutArray(const char* data, int len);  // len <= 0 appends nothing
   void OutString(const char* str);           // without the terminator
+  // Appends `sz` bytes and returns where they start, for the caller to
+  // fill at once (a record of fixed fields).
+  char* Extend(int sz) {
+    Alloc(sz);
+    char* at = buffer.get() + datasize;
+    datasize += sz;
+    return at;
+  }
   void OutPoint(const PPoint& p) {
     OutWord(p.x);
     OutWord(p.y);

@@ -174,15 +174,22 @@ void PBinaryOut::OutPacket(const POutBuffer& b) {
 
 void PBinaryOut::Sorting() { SortPackets(packet); }
 
+// A short record (the most) is framed straight into the pending bytes
+// with its delta; a long one, or one that does not fit what is left of
+// them, goes through Write.
 void PBinaryOut::OutPackets() {
+  constexpr size_t kShortRecord = 32;
+  const bool deltas = phase == Phase::DataBlock;
   uint32_t t = 0;
   for (size_t i = 0; i < packet.size(); ++i) {
     const Packet& p = packet[i];
-    if (phase == Phase::DataBlock) {
+    uint8_t delta[kMaxVlqBytes] = {};
+    size_t deltasize = 0;
+    if (deltas) {
       uint32_t d = p.tick - t;
-      uint8_t delta[kMaxVlqBytes] = {static_cast<uint8_t>(d)};
       assert(p.tick >= t && d <= kMaxVlq);
-      Write(delta, d < 0x80 ? 1 : EncodeVlq(d, delta));
+      delta[0] = static_cast<uint8_t>(d);
+      deltasize = d < 0x80 ? 1 : EncodeVlq(d, delta);
       t = p.tick;
     }
     size_t pos = 0;
@@ -196,7 +203,17 @@ void PBinaryOut::OutPackets() {
           DecodeVlq(std::span<const uint8_t>(p.bytes, kMaxVlqBytes), pos, length);
       assert(status == VlqStatus::Ok);
     }
-    Write(p.bytes, pos + length);
+    size_t size = pos + length;
+    if (size <= kShortRecord && kMaxVlqBytes + kShortRecord <= kPendingLimit - pendingsize &&
+        !outputfailed) {
+      uint8_t* to = pending.get() + pendingsize;
+      pendingsize += deltasize + size;
+      std::memcpy(to, delta, kMaxVlqBytes);  // the bytes past the delta are overwritten
+      std::memcpy(to + deltasize, p.bytes, size);
+      continue;
+    }
+    Write(delta, deltasize);
+    Write(p.bytes, size);
   }
   FlushPending();
 }

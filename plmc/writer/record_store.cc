@@ -4,17 +4,15 @@
 
 namespace plm {
 
-uint8_t* RecordStore::Append(size_t size) {
-  if (size > left_) {
-    size_t chunk = std::max(size, kChunkSize);
-    // Not value-initialised: the pages are touched only when written. The
-    // first chunk, which small shows fill alone, has ordinary pages.
-    chunks_.push_back(MakeLargeBlock<uint8_t>(chunk, !chunks_.empty()));
-    next_ = chunks_.back().get();
-    left_ = chunk;
-    capacity_ += chunk;
-    if (chunks_.size() == 1) firstsize_ = chunk;
-  }
+uint8_t* RecordStore::AppendInNewChunk(size_t size) {
+  size_t chunk = std::max(size, kChunkSize);
+  // Not value-initialised: the pages are touched only when written. The
+  // first chunk, which small shows fill alone, has ordinary pages.
+  chunks_.push_back(MakeLargeBlock<uint8_t>(chunk, !chunks_.empty()));
+  next_ = chunks_.back().get();
+  left_ = chunk;
+  capacity_ += chunk;
+  if (chunks_.size() == 1) firstsize_ = chunk;
   uint8_t* room = next_;
   next_ += size;
   left_ -= size;

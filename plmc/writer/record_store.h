@@ -19,7 +19,13 @@ class RecordStore {
   static constexpr size_t kChunkSize = kLargeBlockAlign;
 
   // Returns room for `size` bytes that stays valid until Clear().
-  uint8_t* Append(size_t size);
+  uint8_t* Append(size_t size) {
+    if (size > left_) return AppendInNewChunk(size);
+    uint8_t* room = next_;
+    next_ += size;
+    left_ -= size;
+    return room;
+  }
   // Releases every chunk.
   void Clear();
   // Empties the store and releases every chunk but the first, which the
@@ -29,6 +35,8 @@ class RecordStore {
   size_t Capacity() const { return capacity_; }
 
  private:
+  uint8_t* AppendInNewChunk(size_t size);
+
   std::vector<LargeBlock<uint8_t>> chunks_;
   uint8_t* next_ = nullptr;  // free room in the last chunk
   size_t left_ = 0;

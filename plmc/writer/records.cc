@@ -20,15 +20,28 @@ void OutScreen(POutBuffer& b, const PBinaryOut::VScreenDescription& vsd) {
   b.OutByte(vsd.transparent);
 }
 
-// Fields shared by the move records 0x61 and 0x62.
+// A word field at `at`, little-endian, cut to 16 bits.
+void PutWord(char* at, int value) {
+  at[0] = static_cast<char>(value & 0xFF);
+  at[1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+// Fields shared by the move records 0x61 and 0x62, the most frequent
+// records, stored at once: words src, dest, bytes mask, trp, the rectangle
+// and the destination point.
 void OutMoveHead(POutBuffer& b, int src, int dest, int mask, int trp,
                  const PRect& srcr, const PPoint& destp) {
-  b.OutWord(static_cast<unsigned short>(src));
-  b.OutWord(static_cast<unsigned short>(dest));
-  b.OutByte(static_cast<unsigned char>(mask));
-  b.OutByte(static_cast<unsigned char>(trp));
-  b.OutRect(srcr);
-  b.OutPoint(destp);
+  char* at = b.Extend(18);
+  PutWord(at, src);
+  PutWord(at + 2, dest);
+  at[4] = static_cast<char>(mask & 0xFF);
+  at[5] = static_cast<char>(trp & 0xFF);
+  PutWord(at + 6, srcr.x1);
+  PutWord(at + 8, srcr.y1);
+  PutWord(at + 10, srcr.x2);
+  PutWord(at + 12, srcr.y2);
+  PutWord(at + 14, destp.x);
+  PutWord(at + 16, destp.y);
 }
 
 }  // namespace
@@ -88,10 +101,14 @@ void PBinaryOut::StoreVRAM(int scr, const PPoint& p) {
 
 void PBinaryOut::StoreVRAM(int scr, const PPoint& p, const PPoint& p2, const PPoint& p3) {
   POutBuffer& b = Begin(Code(DataCode::StoreVRAMArea));
-  b.OutWord(static_cast<unsigned short>(scr));
-  b.OutPoint(p);
-  b.OutPoint(p2);
-  b.OutPoint(p3);
+  char* at = b.Extend(14);
+  PutWord(at, scr);
+  PutWord(at + 2, p.x);
+  PutWord(at + 4, p.y);
+  PutWord(at + 6, p2.x);
+  PutWord(at + 8, p2.y);
+  PutWord(at + 10, p3.x);
+  PutWord(at + 12, p3.y);
   OutPacket(b);
 }
 
