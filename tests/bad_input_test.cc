@@ -189,6 +189,26 @@ TEST_F(BadInputTest, ScriptsOfOddShape) {
   }
 }
 
+// A warning for each of 20,000 statements on one line of 120,000 bytes:
+// each report echoes a window of the line, so the console output grows with
+// the number of reports, not with their number times the line's length
+// (that would be 2.4 GB here).
+TEST_F(BadInputTest, ManyWarningsOnAHugeLinePrintInProportion) {
+  std::string line;
+  for (int i = 0; i < 20000; ++i) line += "End();";
+  dir.Write("s.epl", "PelmorWRD(2);\n" + line + "\n");
+  RunResult r = RunProgram(kPlmc, {"s"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.ends_with("\nコンパイル終了"));
+  std::size_t reports = 0;
+  for (std::size_t at = r.out.find("\nWarnning: "); at != std::string::npos;
+       at = r.out.find("\nWarnning: ", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 20000u);
+  EXPECT_LT(r.out.size(), reports * 700);
+}
+
 // An include cycle reads files until the hundred-and-first read.
 TEST_F(BadInputTest, IncludeCycle) {
   Input("a.epl", "PelmorWRD(2);\n#include \"b.epl\"\n");

@@ -123,6 +123,12 @@ def table_cases(plmc):
         'a million statements on one line': HEADER + b'Wait(1);' * 1000000 + b'\n',
         'control bytes': HEADER + b'\x1b]0;title\x07 Wait(1);\n\x1b[2J"\x1b[31m";\n',
         'bad UTF-8': b'\xef\xbb\xbf' + HEADER + b'"\xf0\x9f\x98\x80 \xff\xfe";\n' * 30,
+        'a warning for each of 150,000 statements on one line': HEADER + b'End();' * 150000 + b'\n',
+        'Fade of step 1 over the longest span': HEADER + b'Fade(0, 1, 268435455, 1);\n',
+        'MoveEffect of blocks over the largest rectangle':
+            HEADER + b'MoveEffect(40, 192, 4, 0, 0, 65535, 65535, 0, 0, 1, 2, 0);\n',
+        'many fades just under the bound of the records':
+            HEADER + b'Fade(0, 1, 1000000, 1);\nStart();\n' * 3,
     }
     for label, text in scripts.items():
         case(label, {'s.epl': text}, [('plmc', ['s'])])

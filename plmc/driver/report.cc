@@ -92,7 +92,8 @@ Echo EchoLine(const char* line, std::size_t point) {
   }
   std::size_t end = start;
   while (end < start + kEchoWindow) {
-    if (end >= point ? EndsLine(line[end]) : line[end] == '\0') break;
+    // A CR before the caret is shown (as "?"), since the caret is beyond it.
+    if (line[end] == '\n' || line[end] == '\0' || (end >= point && line[end] == '\r')) break;
     std::size_t next = end + (IsLead(line[end]) && !EndsLine(line[end + 1]) ? 2 : 1);
     if (next > start + kEchoWindow) break;
     end = next;

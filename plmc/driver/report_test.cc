@@ -162,6 +162,12 @@ TEST(ReportTest, ManyDiagnosticsOnAHugeLineCostTheirWindowEach) {
   cr[550] = '\r';
   std::vector<std::string> lines = FormatReport(At(cr.c_str(), 560, "m"), "a.epl");
   EXPECT_EQ(lines[1], "->..." + std::string(128 - 10, '1') + "?" + std::string(49, '1'));
+  // A caret just past the line break (a diagnostic raised after the next
+  // token was looked at) leaves the echo at the line break.
+  std::string last = std::string(600, '1') + "\n";
+  lines = FormatReport(At(last.c_str(), 601, "m"), "a.epl");
+  EXPECT_EQ(lines[1], "->..." + std::string(127, '1'));
+  EXPECT_EQ(lines[2], std::string(2 + 3 + 128, ' ') + "^");
 }
 
 TEST(ReportTest, CutUtf8) {
