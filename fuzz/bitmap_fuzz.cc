@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       bmptools::PaletteScript(bmp, size % 300);
     }
     // idxroll: the pixels of a picture it converts, shifted and written
-    // (pictures larger than a fuzz run should fill are only checked).
-    const bool small = std::int64_t{bmp.biWidth} * bmp.Rows() <= (1 << 22);
+    // (pictures larger than a fuzz run should fill are only checked: what
+    // counts is the bytes of the 8-bit picture written, row padding
+    // included, since a picture one pixel wide costs four bytes a row).
+    const bool small = bmptools::BitmapFile::StrideOf(bmp.biWidth, 8) * bmp.Rows() <= (1 << 22);
     if ((bmp.biBitCount == 1 || bmp.biBitCount == 4 || bmp.biBitCount == 8) && small) {
       bmptools::CheckDecodable(bmp);
       bmp.ReadPixels(in);
