@@ -108,6 +108,29 @@ TEST_F(DataLimitTest, StatementsAddingUpStopAtTheOneThatPassesTheBound) {
   EXPECT_EQ(c.records, records);
 }
 
+// The repaint of the last time slot, written after the last statement, may
+// be what passes the bound: the compilation then ends with the fatal error
+// at that statement as well, never with a silent success.
+TEST_F(DataLimitTest, LastRepaintPassingTheBoundIsAnError) {
+  const std::string line = "Line(0, 0, 1, 1, 1);\n";
+  Compiled before = Compile("");
+  Compiled full = Compile(line);
+  ExpectClean(full, line);
+  const uint64_t limit = full.databytes - 1;
+  SetDataLimit(limit);
+  Compiled c = Compile(line);
+  EXPECT_EQ(c.diagnostics, Lines{"1:13: " + TooMuch(limit)});
+  EXPECT_EQ(c.errors, 1);
+  EXPECT_EQ(c.messages, kStopped);
+  // The line is written; of its repaint, the copy fits, the present that
+  // ends it does not.
+  EXPECT_EQ(c.records,
+            (Lines{"0 +0 DrawLine scr=0 mask=255 line=(0,0)-(1,1) color=1",
+                   "0 +0 Move src=0 dest=65535 mask=255 trp=0 srcr=(0,0)-(1,1) destp=(0,0)",
+                   "0 +0 End"}));
+  EXPECT_EQ(before.records, Lines{"0 +0 End"});
+}
+
 // The bound of a small script is 64 MiB: a fade that fills it to the last
 // blend compiles, and one more blend is refused.
 TEST_F(DataLimitTest, ShowJustUnderTheBoundCompiles) {

@@ -112,8 +112,18 @@ int Compiler::Execute() {
     }
   }
 
-  // What the last time slot drew is shown before the data block closes.
+  // What the last time slot drew is shown before the data block closes. Its
+  // repaint may be what passes the bound on the data: that ends the
+  // compilation at the last statement as well.
+  const bool limitpassed = output->DataLimitPassed();
   PaintVram();
+  if (!limitpassed && output->DataLimitPassed()) {
+    try {
+      RaiseDataLimit(statementat);
+    } catch (const Error& err) {
+      Account(err);
+    }
+  }
   output->End();
   if (errors != 0) {
     DisplayMessage("エラーが " + std::to_string(errors) + " 個あります");

@@ -70,7 +70,9 @@ Echo EchoLine(const char* line, std::size_t point) {
   // kEchoWhole + 1 bytes are looked at, so the cost never grows with the line.
   std::size_t len = 0;
   while (len <= kEchoWhole && !EndsLine(line[len])) ++len;
-  if (len <= kEchoWhole) return {std::string(line, len), point};
+  // A caret beyond a CR early in a long line (one made of CR-ended lines)
+  // takes the long way, or every report would print `point` blanks.
+  if (len <= kEchoWhole && point <= len + 1) return {std::string(line, len), point};
 
   // A long one: kEchoWindow bytes from half a window before the caret. The
   // bytes before `point` belong to the line (a diagnostic points into its
@@ -78,18 +80,14 @@ Echo EchoLine(const char* line, std::size_t point) {
   // so the window starts at a character found from a byte that stands alone
   // a little before it, or at the caret when there is none.
   std::size_t want = point > kEchoWindow / 2 ? point - kEchoWindow / 2 : 0;
-  std::size_t start = want;
-  if (want > 0) {
-    std::size_t from = want > 64 ? want - 64 : 0;
+  std::size_t start = 0;  // a character boundary at or before `want`, walked on to it
+  if (want > 64) {
+    std::size_t from = want - 64;
     while (from < point && !StandsAlone(line[from])) ++from;
-    if (from < point) {
-      start = from + 1;
-      while (start < want && start < point) start += IsLead(line[start]) ? 2 : 1;
-      if (start > point) start = point;
-    } else {
-      start = point;
-    }
+    start = from < point ? from + 1 : point;
   }
+  while (start < want && start < point) start += IsLead(line[start]) ? 2 : 1;
+  if (start > point) start = point;
   std::size_t end = start;
   while (end < start + kEchoWindow) {
     // A CR before the caret is shown (as "?"), since the caret is beyond it.

@@ -103,7 +103,9 @@ TEST(ReportTest, LongLinesAreEchoedAsAWindowAroundTheCaret) {
     std::size_t caret;
   } cases[] = {
       {"512 bytes are echoed whole", whole512 + "\n", 500, whole512, 500},
-      {"a caret past 512 on a short line stays where it is", "ab\n", 600, "ab", 600},
+      {"a caret just past the line break of a short line stays there", "ab\nc", 3, "ab", 3},
+      {"a caret beyond a CR early in a long line gets a window",
+       "ab\r" + digits.substr(3) + "\n", 400, "..." + digits.substr(272, 256) + "...", 3 + 128},
       {"513 bytes, caret at the start: cut at the end only", digits.substr(0, 513) + "\n", 0,
        digits.substr(0, 256) + "...", 0},
       {"caret in the middle: half a window before it", digits + "\n", 300,
@@ -142,6 +144,11 @@ TEST(ReportTest, WindowOfAShiftJisLineCutsNoCharacter) {
   EXPECT_EQ(echo.caret, 3u);
   EXPECT_EQ(echo.text.substr(3, 2), "\x88\x9F");
   EXPECT_EQ(echo.text.size(), 3u + 256 + 3);
+  // Near the start, the line's first byte is the boundary the window is
+  // found from: it keeps half a window before the caret.
+  echo = EchoLine(kanji.c_str(), 4 + 2 * 80);
+  EXPECT_EQ(echo.text, "..." + kanji.substr(36, 256) + "...");
+  EXPECT_EQ(echo.caret, 3u + 128);
 }
 
 TEST(ReportTest, ManyDiagnosticsOnAHugeLineCostTheirWindowEach) {

@@ -113,7 +113,9 @@ class PBinaryOut {
   uint64_t DataBytes() const { return databytes; }  // counted so far
   // Whether data records of `bytes` more bytes still fit within the bound
   // (never once it was passed).
-  bool DataFits(uint64_t bytes) const { return !datafull && bytes <= datalimit - databytes; }
+  bool DataFits(uint64_t bytes) const {
+    return !datafull && databytes <= datalimit && bytes <= datalimit - databytes;
+  }
   // A data record was dropped because it passed the bound; every later one
   // is dropped too.
   bool DataLimitPassed() const { return datafull; }
