@@ -192,11 +192,15 @@ class PBinaryOut {
   // Collects an assembled record, stamped with the current time.
   void OutPacket(const POutBuffer& b);
 
+  // The largest payload a record of fixed fields is built in place with.
+  static constexpr uint32_t kMaxFixedPayload = 32;
+
  private:
   enum class Phase { HeaderBlock, DataBlock, Done };
 
   void Header();
   POutBuffer& Begin(int cmd);
+  char* Fixed(int cmd, uint32_t payload);
   void Sorting();
   void OutPackets();
   void FreePackets();
@@ -215,6 +219,7 @@ class PBinaryOut {
   uint64_t databytes = 0;  // counted against datalimit so far
   bool datafull = false;
   POutBuffer scratch{0};       // the record being assembled
+  char dropped[kMaxFixedPayload] = {};  // where a refused fixed record is stored
 
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }

@@ -245,6 +245,9 @@ TEST(PBinaryOutTest, RecordAfterTheDataBlockIsDroppedAndReported) {
   w.StorePalette(1);
   EXPECT_FALSE(w.ok());
   EXPECT_EQ(w.error(), "record 0x31 after the end of the data block");
+  w.Move(1, 2, 255, {0, 0, 639, 479}, {0, 0});
+  w.Unique("x", 1);
+  EXPECT_EQ(w.error(), "record 0x31 after the end of the data block");
   EXPECT_FALSE(w.End());
   EXPECT_FALSE(w.Close());
   EXPECT_EQ(out.str().size(), size);
@@ -321,6 +324,13 @@ TEST(PBinaryOutTest, CountedRecordSizesAreWhatTheRecordsTake) {
       {"StorePalette", PBinaryOut::kStorePaletteBytes, [](PBinaryOut& w) { w.StorePalette(1); }},
       {"StoreVRAM area", PBinaryOut::kStoreVRAMAreaBytes,
        [](PBinaryOut& w) { w.StoreVRAM(1, {0, 0}, {0, 0}, {640, 480}); }},
+      {"StoreVRAM", DataRecordBytes(6), [](PBinaryOut& w) { w.StoreVRAM(1, {0, 0}); }},
+      {"CopyPalette", DataRecordBytes(4), [](PBinaryOut& w) { w.CopyPalette(1, 2); }},
+      {"DrawBoxFill", DataRecordBytes(12),
+       [](PBinaryOut& w) { w.DrawBoxFill(0, 255, {0, 0, 9, 9}, 7); }},
+      {"DrawLine", DataRecordBytes(12), [](PBinaryOut& w) { w.DrawLine(0, 255, {0, 0, 9, 9}, 7); }},
+      {"Debug", DataRecordBytes(4), [](PBinaryOut& w) { w.Debug(0, 12); }},
+      {"AllocatePalette", DataRecordBytes(2), [](PBinaryOut& w) { w.AllocatePalette(4); }},
   };
   for (const Case& c : cases) {
     for (uint64_t limit : {c.bytes, c.bytes - 1}) {

@@ -27,11 +27,10 @@ void PutWord(char* at, int value) {
 }
 
 // Fields shared by the move records 0x61 and 0x62, the most frequent
-// records, stored at once: words src, dest, bytes mask, trp, the rectangle
-// and the destination point.
-void OutMoveHead(POutBuffer& b, int src, int dest, int mask, int trp,
-                 const PRect& srcr, const PPoint& destp) {
-  char* at = b.Extend(18);
+// records, stored at once at `at` (18 bytes): words src, dest, bytes mask,
+// trp, the rectangle and the destination point.
+void PutMoveHead(char* at, int src, int dest, int mask, int trp, const PRect& srcr,
+                 const PPoint& destp) {
   PutWord(at, src);
   PutWord(at + 2, dest);
   at[4] = static_cast<char>(mask & 0xFF);
@@ -42,6 +41,18 @@ void OutMoveHead(POutBuffer& b, int src, int dest, int mask, int trp,
   PutWord(at + 12, srcr.y2);
   PutWord(at + 14, destp.x);
   PutWord(at + 16, destp.y);
+}
+
+// The fields of the box and line records: word screen, byte mask, the
+// rectangle, byte colour (10 bytes).
+void PutRectRecord(char* at, int scr, int mask, const PRect& r, int color) {
+  PutWord(at, scr);
+  at[2] = static_cast<char>(mask & 0xFF);
+  PutWord(at + 3, r.x1);
+  PutWord(at + 5, r.y1);
+  PutWord(at + 7, r.x2);
+  PutWord(at + 9, r.y2);
+  at[11] = static_cast<char>(color & 0xFF);
 }
 
 }  // namespace
@@ -86,22 +97,18 @@ void PBinaryOut::AllocateScreenWithLoad(int scr, int pal, const char* str) {
   OutPacket(b);
 }
 
-void PBinaryOut::StorePalette(int pal) {
-  POutBuffer& b = Begin(Code(DataCode::StorePalette));
-  b.OutWord(static_cast<unsigned short>(pal));
-  OutPacket(b);
-}
+// The records of fixed fields are built in place (Fixed).
+void PBinaryOut::StorePalette(int pal) { PutWord(Fixed(Code(DataCode::StorePalette), 2), pal); }
 
 void PBinaryOut::StoreVRAM(int scr, const PPoint& p) {
-  POutBuffer& b = Begin(Code(DataCode::StoreVRAM));
-  b.OutWord(static_cast<unsigned short>(scr));
-  b.OutPoint(p);
-  OutPacket(b);
+  char* at = Fixed(Code(DataCode::StoreVRAM), 6);
+  PutWord(at, scr);
+  PutWord(at + 2, p.x);
+  PutWord(at + 4, p.y);
 }
 
 void PBinaryOut::StoreVRAM(int scr, const PPoint& p, const PPoint& p2, const PPoint& p3) {
-  POutBuffer& b = Begin(Code(DataCode::StoreVRAMArea));
-  char* at = b.Extend(14);
+  char* at = Fixed(Code(DataCode::StoreVRAMArea), 14);
   PutWord(at, scr);
   PutWord(at + 2, p.x);
   PutWord(at + 4, p.y);
@@ -109,7 +116,6 @@ void PBinaryOut::StoreVRAM(int scr, const PPoint& p, const PPoint& p2, const PPo
   PutWord(at + 8, p2.y);
   PutWord(at + 10, p3.x);
   PutWord(at + 12, p3.y);
-  OutPacket(b);
 }
 
 void PBinaryOut::SetPalette(int palnum, const Palette* pal, int palettes) {
@@ -131,10 +137,9 @@ void PBinaryOut::MergePalette(int pal1, int pal2, int palout, int pal1s, int pal
 }
 
 void PBinaryOut::CopyPalette(int src, int dest) {
-  POutBuffer& b = Begin(Code(DataCode::CopyPalette));
-  b.OutWord(static_cast<unsigned short>(src));
-  b.OutWord(static_cast<unsigned short>(dest));
-  OutPacket(b);
+  char* at = Fixed(Code(DataCode::CopyPalette), 4);
+  PutWord(at, src);
+  PutWord(at + 2, dest);
 }
 
 void PBinaryOut::CopyMaskPalette(int src, int dest, const char* mask) {
@@ -156,40 +161,26 @@ void PBinaryOut::DrawString(int scr, int mask, int mode, int color, int bgcolor,
 }
 
 void PBinaryOut::DrawBoxFill(int scr, int mask, const PRect& r, int color) {
-  POutBuffer& b = Begin(Code(DataCode::DrawBoxFill));
-  b.OutWord(static_cast<unsigned short>(scr));
-  b.OutByte(static_cast<unsigned char>(mask));
-  b.OutRect(r);
-  b.OutByte(static_cast<unsigned char>(color));
-  OutPacket(b);
+  PutRectRecord(Fixed(Code(DataCode::DrawBoxFill), 12), scr, mask, r, color);
 }
 
 void PBinaryOut::DrawLine(int src, int mask, const PRect& r, int color) {
-  POutBuffer& b = Begin(Code(DataCode::DrawLine));
-  b.OutWord(static_cast<unsigned short>(src));
-  b.OutByte(static_cast<unsigned char>(mask));
-  b.OutRect(r);
-  b.OutByte(static_cast<unsigned char>(color));
-  OutPacket(b);
+  PutRectRecord(Fixed(Code(DataCode::DrawLine), 12), src, mask, r, color);
 }
 
 void PBinaryOut::Move(int src, int dest, int mask, const PRect& srcr, const PPoint& destp) {
-  POutBuffer& b = Begin(Code(DataCode::Move));
-  OutMoveHead(b, src, dest, mask, 0, srcr, destp);
-  OutPacket(b);
+  PutMoveHead(Fixed(Code(DataCode::Move), 18), src, dest, mask, 0, srcr, destp);
 }
 
 void PBinaryOut::MoveTransparent(int src, int dest, int mask, const PRect& srcr,
                                  const PPoint& destp) {
-  POutBuffer& b = Begin(Code(DataCode::Move));
-  OutMoveHead(b, src, dest, mask, 1, srcr, destp);
-  OutPacket(b);
+  PutMoveHead(Fixed(Code(DataCode::Move), 18), src, dest, mask, 1, srcr, destp);
 }
 
 void PBinaryOut::MoveMask(int src, int dest, int mask, int trp, const PRect& srcr,
                           const PPoint& destp, const PPoint& masksz, const char* mk) {
   POutBuffer& b = Begin(Code(DataCode::MoveMask));
-  OutMoveHead(b, src, dest, mask, trp, srcr, destp);
+  PutMoveHead(b.Extend(18), src, dest, mask, trp, srcr, destp);
   b.OutByte(static_cast<unsigned char>(masksz.x));
   b.OutByte(static_cast<unsigned char>(masksz.y));
   b.OutArray(mk, (masksz.x + 7) / 8 * masksz.y);
@@ -197,10 +188,9 @@ void PBinaryOut::MoveMask(int src, int dest, int mask, int trp, const PRect& src
 }
 
 void PBinaryOut::Debug(int file, int line) {
-  POutBuffer& b = Begin(Code(DataCode::Debug));
-  b.OutWord(static_cast<unsigned short>(file));
-  b.OutWord(static_cast<unsigned short>(line));
-  OutPacket(b);
+  char* at = Fixed(Code(DataCode::Debug), 4);
+  PutWord(at, file);
+  PutWord(at + 2, line);
 }
 
 void PBinaryOut::Unique(const char* data, int length) {
