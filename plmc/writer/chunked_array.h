@@ -33,8 +33,7 @@ class ChunkedArray {
   T& back() { return (*this)[size_ - 1]; }
 
   void push_back(const T& value) {
-    if ((size_ & (kChunk - 1)) == 0 && (size_ >> kShift) == chunks_.size())
-      chunks_.push_back(MakeLargeBlock<T>(kChunk, !chunks_.empty()));
+    if ((size_ & (kChunk - 1)) == 0 && (size_ >> kShift) == chunks_.size()) AddChunk();
     chunks_[size_ >> kShift][size_ & (kChunk - 1)] = value;
     ++size_;
   }
@@ -56,6 +55,11 @@ class ChunkedArray {
   }
 
  private:
+  // Out of line, so that push_back stays small enough to be inlined.
+  [[gnu::noinline]] void AddChunk() {
+    chunks_.push_back(MakeLargeBlock<T>(kChunk, !chunks_.empty()));
+  }
+
   std::vector<LargeBlock<T>> chunks_;
   size_t size_ = 0;
 };
