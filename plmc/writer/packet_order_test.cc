@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +152,22 @@ TEST(RecordStoreTest, RecordsStayPutAndCostTheirSize) {
   EXPECT_EQ(store.Capacity(), 5 * RecordStore::kChunkSize);
   store.Clear();
   EXPECT_EQ(store.Capacity(), 0u);
+}
+
+// Short records are copied out as blocks of kReadAhead bytes: for every
+// record, the block from its start lies in its chunk (the sanitizer build
+// reports a read past it), whatever the sizes around a chunk's end.
+TEST(RecordStoreTest, TheBlockAheadOfEveryRecordCanBeRead) {
+  RecordStore store;
+  uint8_t block[RecordStore::kReadAhead];
+  size_t size = 1;
+  while (store.Capacity() < 3 * RecordStore::kChunkSize) {
+    uint8_t* room = store.Append(size);
+    std::fill(room, room + size, static_cast<uint8_t>(size));
+    std::memcpy(block, room, sizeof block);
+    ASSERT_EQ(block[std::min(size, sizeof block) - 1], static_cast<uint8_t>(size));
+    size = size % (RecordStore::kReadAhead + 3) + 1;
+  }
 }
 
 TEST(RecordStoreTest, ReuseKeepsTheFirstChunkWhateverItsSize) {

@@ -201,10 +201,12 @@ char* PBinaryOut::Fixed(int cmd, uint32_t payload) {
 void PBinaryOut::Sorting() { SortPackets(packet); }
 
 // A short record (the most) is framed straight into the pending bytes
-// with its delta; a long one, or one that does not fit what is left of
-// them, goes through Write.
+// with its delta, copied as a block of fixed size that the record store
+// keeps readable (the bytes past the record are overwritten by the next or
+// never written out); a long one, or one that does not fit what is left of
+// the pending bytes, goes through Write.
 void PBinaryOut::OutPackets() {
-  constexpr size_t kShortRecord = 32;
+  constexpr size_t kShortRecord = RecordStore::kReadAhead;
   const bool deltas = phase == Phase::DataBlock;
   uint32_t t = 0;
   for (size_t i = 0; i < packet.size(); ++i) {
@@ -235,7 +237,7 @@ void PBinaryOut::OutPackets() {
       uint8_t* to = pending.get() + pendingsize;
       pendingsize += deltasize + size;
       std::memcpy(to, delta, kMaxVlqBytes);  // the bytes past the delta are overwritten
-      std::memcpy(to + deltasize, p.bytes, size);
+      std::memcpy(to + deltasize, p.bytes, kShortRecord);
       continue;
     }
     Write(delta, deltasize);

@@ -5,7 +5,7 @@
 namespace plm {
 
 uint8_t* RecordStore::AppendInNewChunk(size_t size) {
-  size_t chunk = std::max(size, kChunkSize);
+  size_t chunk = std::max(size, kChunkSize);  // at least kReadAhead
   // Not value-initialised: the pages are touched only when written. The
   // first chunk, which small shows fill alone, has ordinary pages.
   chunks_.push_back(MakeLargeBlock<uint8_t>(chunk, !chunks_.empty()));

@@ -18,9 +18,14 @@ class RecordStore {
   // Size of a chunk; a record larger than this gets a chunk of its own.
   static constexpr size_t kChunkSize = kLargeBlockAlign;
 
+  // The first kReadAhead bytes from the start of any record lie in its
+  // chunk (a short record is followed by at least what it lacks of them),
+  // so a short record may be copied out as a block of that fixed size.
+  static constexpr size_t kReadAhead = 32;
+
   // Returns room for `size` bytes that stays valid until Clear().
   uint8_t* Append(size_t size) {
-    if (size > left_) return AppendInNewChunk(size);
+    if ((size < kReadAhead ? kReadAhead : size) > left_) return AppendInNewChunk(size);
     uint8_t* room = next_;
     next_ += size;
     left_ -= size;
