@@ -172,30 +172,20 @@ void PBinaryOut::OutPacket(const POutBuffer& b) {
   packet.push_back(Packet{room, time, pcount++});
 }
 
-// A record of fixed fields (payload below kMaxFixedPayload bytes) framed
-// straight into the record store and collected, stamped with the current
-// time: the caller stores its `payload` bytes at the room returned, at once.
-// A refused record (after the data block, past the bound on the data) gets
-// a scratch room that nothing reads, the failure kept as OutPacket keeps it.
-char* PBinaryOut::Fixed(int cmd, uint32_t payload) {
-  assert(payload <= kMaxFixedPayload && payload + 1 < 0x80);
+// A fixed record outside the data block, or past the bound on the data.
+// A refused record (after the data block, past the bound) gets a scratch
+// room that nothing reads, the failure kept as OutPacket keeps it.
+char* PBinaryOut::FixedOther(int cmd, uint32_t payload) {
+  assert(payload <= kMaxFixedPayload && pcount < UINT32_MAX);
   if (phase == Phase::Done) {
     Fail("record " + Hex2(cmd) + " after the end of the data block");
     return dropped;
   }
-  assert(pcount < UINT32_MAX);
   if (phase == Phase::DataBlock) {
-    if (!DataFits(kMaxVlqBytes + 2 + payload)) {
-      datafull = true;
-      return dropped;
-    }
-    databytes += kMaxVlqBytes + 2 + payload;
+    datafull = true;  // Fixed found that the record does not fit
+    return dropped;
   }
-  uint8_t* room = records.Append(2 + payload);
-  room[0] = static_cast<uint8_t>(payload + 1);
-  room[1] = static_cast<uint8_t>(cmd);
-  packet.push_back(Packet{room, time, pcount++});
-  return reinterpret_cast<char*>(room + 2);
+  return FixedRecord(cmd, payload);
 }
 
 void PBinaryOut::Sorting() { SortPackets(packet); }

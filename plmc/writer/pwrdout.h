@@ -200,7 +200,25 @@ class PBinaryOut {
 
   void Header();
   POutBuffer& Begin(int cmd);
-  char* Fixed(int cmd, uint32_t payload);
+  // A record of fixed fields (payload at most kMaxFixedPayload bytes)
+  // framed straight into the record store and collected, stamped with the
+  // current time: the caller stores its `payload` bytes at the room
+  // returned, at once. Inline for the data records that fit the bound; the
+  // others take FixedOther.
+  char* Fixed(int cmd, uint32_t payload) {
+    const uint64_t bytes = kMaxVlqBytes + 2 + payload;
+    if (phase != Phase::DataBlock || !DataFits(bytes)) return FixedOther(cmd, payload);
+    databytes += bytes;
+    return FixedRecord(cmd, payload);
+  }
+  char* FixedRecord(int cmd, uint32_t payload) {
+    uint8_t* room = records.Append(2 + payload);
+    room[0] = static_cast<uint8_t>(payload + 1);
+    room[1] = static_cast<uint8_t>(cmd);
+    packet.push_back(Packet{room, time, pcount++});
+    return reinterpret_cast<char*>(room + 2);
+  }
+  char* FixedOther(int cmd, uint32_t payload);
   void Sorting();
   void OutPackets();
   void FreePackets();
