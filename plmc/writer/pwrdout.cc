@@ -198,6 +198,10 @@ void PBinaryOut::Sorting() { SortPackets(packet); }
 void PBinaryOut::OutPackets() {
   constexpr size_t kShortRecord = RecordStore::kReadAhead;
   const bool deltas = phase == Phase::DataBlock;
+  // The pending bytes are filled through locals, which the byte stores
+  // cannot alias; they are handed back around each Write.
+  uint8_t* const out = pending.get();
+  size_t used = pendingsize;
   uint32_t t = 0;
   for (size_t i = 0; i < packet.size(); ++i) {
     const Packet& p = packet[i];
@@ -222,17 +226,20 @@ void PBinaryOut::OutPackets() {
       assert(status == VlqStatus::Ok);
     }
     size_t size = pos + length;
-    if (size <= kShortRecord && kMaxVlqBytes + kShortRecord <= kPendingLimit - pendingsize &&
+    if (size <= kShortRecord && kMaxVlqBytes + kShortRecord <= kPendingLimit - used &&
         !outputfailed) {
-      uint8_t* to = pending.get() + pendingsize;
-      pendingsize += deltasize + size;
+      uint8_t* to = out + used;
+      used += deltasize + size;
       std::memcpy(to, delta, kMaxVlqBytes);  // the bytes past the delta are overwritten
       std::memcpy(to + deltasize, p.bytes, kShortRecord);
       continue;
     }
+    pendingsize = used;
     Write(delta, deltasize);
     Write(p.bytes, size);
+    used = pendingsize;
   }
+  pendingsize = used;
   FlushPending();
 }
 
