@@ -243,18 +243,22 @@ void Compiler::ParseStray() {
 
 // name ( arguments ) ;
 // The name is a view into the script text, which outlives the statement.
+// A call of plain arguments is read in one pass; any other is read token
+// by token.
 void Compiler::ParseCall() {
   std::string_view name = next->str;
   int nameat = next->locate;
-  TakeToken();
-  if (next == nullptr || next->type != TokenType::Open) {
-    Raise("'(' が見つかりません", Where(next));
-  }
   ArgumentListScope scope(arglist, argtext);
-  TakeToken();
-  ReadArguments();
-  if (next == nullptr || next->type != TokenType::Semicolon) {
-    Raise("文末のセミコロンが有りません。", Where(next));
+  if (!infile->ScanCallArguments(arglist, argtext)) {
+    TakeToken();
+    if (next == nullptr || next->type != TokenType::Open) {
+      Raise("'(' が見つかりません", Where(next));
+    }
+    TakeToken();
+    ReadArguments();
+    if (next == nullptr || next->type != TokenType::Semicolon) {
+      Raise("文末のセミコロンが有りません。", Where(next));
+    }
   }
   TakeToken();
   Token* top = LinkArguments();

@@ -142,6 +142,63 @@ bool IsLeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// A number takes every following hexadecimal digit. Its value is read from
+// those bytes as far as they are digits of its base: "0x" means base 16, a
+// leading "0" base 8, else base 10. Values above 2147483647 saturate. One
+// pass takes the digits and reads the value; `q` is left past them.
+int ReadNumber(const char* s, size_t& q) {
+  unsigned base = 10;
+  if (s[q] == '0' && (s[q + 1] == 'x' || s[q + 1] == 'X')) {
+    base = 16;
+    q += 2;
+  } else if (s[q] == '0') {
+    base = 8;
+  }
+  constexpr int64_t kMax = INT32_MAX;
+  int64_t value = 0;
+  bool reading = true;  // the digits so far are of the base, unsaturated
+  for (;; ++q) {
+    unsigned d = kHexValue[static_cast<unsigned char>(s[q])];
+    if (d == kNotHex) break;
+    if (!reading) continue;
+    if (d >= base) {
+      reading = false;
+      continue;
+    }
+    value = value * base + d;
+    if (value >= kMax) {
+      value = kMax;
+      reading = false;
+    }
+  }
+  return static_cast<int>(value);
+}
+
+// The contents of a string literal on one line, `q` at its opening quote,
+// appended to `out`. A backslash takes the byte after it literally; the
+// second byte of a two-byte character is never taken for a backslash or a
+// quotation mark. Leaves `q` past the closing quote and returns true; at a
+// line break or the end of the text before the closing quote, leaves `q`
+// there and returns false.
+bool ReadString(const char* s, size_t& q, std::string& out) {
+  ++q;
+  for (;;) {
+    auto c = static_cast<unsigned char>(s[q]);
+    if (c == '"') break;
+    if (c == '\\') {
+      ++q;
+      if (s[q] == '\0' || s[q] == '\n') return false;
+    } else if (c == '\0' || c == '\n') {
+      return false;
+    } else if (IsLeadByte(c) && s[q + 1] != '\0' && s[q + 1] != '\n') {
+      out.push_back(s[q++]);
+    }
+    out.push_back(s[q++]);
+  }
+  ++q;
+  return true;
+}
+
 }  // namespace
 
 const char* TokenName(TokenType type) {
@@ -216,64 +273,18 @@ size_t SourceFiles::ScanIdentifier(size_t q) {
   return q;
 }
 
-// A number takes every following hexadecimal digit. Its value is read from
-// those bytes as far as they are digits of its base: "0x" means base 16, a
-// leading "0" base 8, else base 10. Values above 2147483647 saturate. One
-// pass takes the digits and reads the value.
 size_t SourceFiles::ScanNumber(size_t q) {
-  const char* s = buffer.c_str();
-  unsigned base = 10;
-  if (s[q] == '0' && (s[q + 1] == 'x' || s[q + 1] == 'X')) {
-    base = 16;
-    q += 2;
-  } else if (s[q] == '0') {
-    base = 8;
-  }
-  constexpr int64_t kMax = INT32_MAX;
-  int64_t value = 0;
-  bool reading = true;  // the digits so far are of the base, unsaturated
-  for (;; ++q) {
-    unsigned d = kHexValue[static_cast<unsigned char>(s[q])];
-    if (d == kNotHex) break;
-    if (!reading) continue;
-    if (d >= base) {
-      reading = false;
-      continue;
-    }
-    value = value * base + d;
-    if (value >= kMax) {
-      value = kMax;
-      reading = false;
-    }
-  }
   next.type = TokenType::Number;
-  next.number = static_cast<int>(value);
+  next.number = ReadNumber(buffer.c_str(), q);
   return q;
 }
 
-// A string literal on one line. A backslash takes the byte after it
-// literally; the second byte of a two-byte character is never taken for a
-// backslash or a quotation mark.
 size_t SourceFiles::ScanString(size_t q) {
-  const char* s = buffer.c_str();
-  std::string& out = stringtext;
-  out.clear();
-  ++q;
-  for (;;) {
-    auto c = static_cast<unsigned char>(s[q]);
-    if (c == '"') break;
-    if (c == '\0' || c == '\n') LexicalError(kUnclosedString, q, q);
-    if (c == '\\') {
-      ++q;
-      if (s[q] == '\0' || s[q] == '\n') LexicalError(kUnclosedString, q, q);
-    } else if (IsLeadByte(c) && s[q + 1] != '\0' && s[q + 1] != '\n') {
-      out.push_back(s[q++]);
-    }
-    out.push_back(s[q++]);
-  }
+  stringtext.clear();
+  if (!ReadString(buffer.c_str(), q, stringtext)) LexicalError(kUnclosedString, q, q);
   next.type = TokenType::String;
-  next.str = out;
-  return q + 1;
+  next.str = stringtext;
+  return q;
 }
 
 // "$" and the rest of its line, without the "$"; the line break is consumed.
@@ -315,4 +326,63 @@ size_t SourceFiles::ScanOperator(size_t q) {
 void SourceFiles::LexicalError(const char* msg, size_t at, size_t resume) {
   p = resume;
   ErrorMessage(msg, Error::error, static_cast<int>(at));
+}
+
+bool SourceFiles::ScanCallArguments(std::vector<Token>& args, std::string& text) {
+  if (!callscanning || !hasnext || next.type != TokenType::IdentifyName) return false;
+  const char* s = buffer.c_str();
+  auto blanks = [s](size_t q) {
+    while (kByteClass[static_cast<unsigned char>(s[q])] == kSkip) ++q;
+    return q;
+  };
+  const size_t argcount = args.size();
+  const size_t textsize = text.size();
+  // The list up to its ")", or false where it holds something else.
+  auto list = [&](size_t& q) {
+    q = blanks(q);
+    if (s[q] != '(') return false;
+    ++q;
+    for (;;) {
+      // An argument, an empty place or the end of the list; GetToken
+      // would start its scan here, before the blanks.
+      const size_t at = q;
+      q = blanks(q);
+      const auto c = static_cast<unsigned char>(s[q]);
+      if (c == ')') return true;
+      Token& arg = args.emplace_back();
+      arg.locate = static_cast<int>(at);
+      if (c == ',') {
+        arg.type = TokenType::Null;
+        ++q;
+        continue;
+      }
+      if (kByteClass[c] == kDigit) {
+        arg.type = TokenType::Number;
+        arg.number = ReadNumber(s, q);
+      } else if (c == '"') {
+        const size_t start = text.size();
+        if (!ReadString(s, q, text)) return false;
+        arg.type = TokenType::String;
+        // The length of the contents, over script text that holds at least
+        // as many bytes; the parser points the token at the contents.
+        arg.str = std::string_view(s + at, text.size() - start);
+        text.push_back('\0');
+      } else {
+        return false;
+      }
+      q = blanks(q);
+      if (s[q] == ')') return true;
+      if (s[q] != ',') return false;
+      ++q;
+    }
+  };
+  size_t q = p;
+  if (!list(q) || s[q = blanks(q + 1)] != ';') {
+    args.resize(argcount);
+    text.resize(textsize);
+    return false;
+  }
+  p = q + 1;
+  hasnext = false;
+  return true;
 }
