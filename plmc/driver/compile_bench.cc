@@ -10,10 +10,11 @@
 // Two scripts of 1,000,000 statements: the mix of every command, with
 // comments and blank lines as real scripts have them, and a timing-heavy
 // script whose times jump back and forth across 400 measures. For each it
-// prints the floor, plmc plain and with /D (time, ratio to the floor, peak
-// memory against script + output); then a scaling line: the mixed script
-// of 100,000, 1,000,000 and 10,000,000 statements (the largest generated
-// into a temporary folder and removed). Each program runs kRuns times; the
+// prints the floor, the floor with one table look-up of every script byte
+// (the least a reader of statements does), plmc plain and with /D (time,
+// ratio to the floor, peak memory against script + output); then a scaling
+// line: the mixed script of 100,000, 1,000,000 and 10,000,000 statements
+// (the largest generated into a temporary folder and removed). Each program runs kRuns times; the
 // fastest run counts, the peak memory is the largest seen.
 #include <malloc.h>
 #include <sys/resource.h>
@@ -240,28 +241,43 @@ long CountRecords(const std::string& plmdump, const fs::path& cwd, const std::st
   return lines - 3;  // the magic line and the two block headings
 }
 
+// A class for every byte: 1 for the bytes that end a statement or a line.
+struct ByteClasses {
+  unsigned char of[256] = {};
+  ByteClasses() { of[static_cast<unsigned char>(';')] = of[static_cast<unsigned char>('\n')] = 1; }
+};
+
 // The floor, in a child process as plmc runs in one: reads `script` to
 // its end and writes a copy of `plm` (the bytes plmc wrote) to floor.out,
-// 64 KB at a time.
-Run Floor(const fs::path& dir, const std::string& script, const std::string& plm) {
+// 64 KB at a time. With `look`, it also looks every byte of the script up
+// in a table of 256 classes and counts the statement ends, as little as
+// any reader of a script's statements does: the part of the floor's
+// budget that one look at each byte takes.
+Run Floor(const fs::path& dir, const std::string& script, const std::string& plm,
+          bool look = false) {
+  static const ByteClasses classes;
   Run best;
   for (int i = 0; i < kRuns; ++i) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-      static char buf[65536];
+      static unsigned char buf[65536];
+      unsigned long ends = 0;
       int in = open((dir / script).c_str(), O_RDONLY);
-      while (in >= 0 && read(in, buf, sizeof buf) > 0) {
+      for (ssize_t n; in >= 0 && (n = read(in, buf, sizeof buf)) > 0;) {
+        if (!look) continue;
+        for (ssize_t k = 0; k < n; ++k) ends += classes.of[buf[k]];
       }
       int src = open((dir / plm).c_str(), O_RDONLY);
       int out = open((dir / "floor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       for (ssize_t n; src >= 0 && (n = read(src, buf, sizeof buf)) > 0;) {
         if (write(out, buf, n) != n) _exit(1);
       }
-      _exit(close(out) == 0 ? 0 : 1);
+      // The count is used, so that the look-ups are not left out.
+      _exit(close(out) == 0 && ends != 1 ? 0 : 1);
     }
-    int status = 0;
+  int status = 0;
     struct rusage usage {};
     if (wait4(pid, &status, 0, &usage) < 0) throw std::runtime_error("wait4 failed");
     double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -283,6 +299,7 @@ void Measure(const std::string& plmc, const std::string& plmdump, const fs::path
   long debugrecords = CountRecords(plmdump, dir, "debug.plm");
   Run floor = Floor(dir, name + ".epl", name + ".plm");
   Run debugfloor = Floor(dir, name + ".epl", "debug.plm");
+  Run looked = Floor(dir, name + ".epl", name + ".plm", true);
   double mb = scriptsize / 1e6;
   std::printf("%s: %d statements, script %.1f MB\n", name.c_str(), kStatements, mb);
   auto line = [&](const char* what, const Run& r, const Run& f, double out, long recs,
@@ -294,6 +311,9 @@ void Measure(const std::string& plmc, const std::string& plmdump, const fs::path
                 name.c_str(), what, r.seconds, f.seconds, r.seconds / f.seconds, target, recs,
                 out / 1e6, r.maxrss_kb / 1024.0, mem);
   };
+  std::printf("%s:   one look per script byte: %.3f s = %4.1fx floor (the floor plus a "
+              "table look-up of every byte of the script)\n",
+              name.c_str(), looked.seconds, looked.seconds / floor.seconds);
   line("plain", plain, floor, plainsize, records, 4);
   line("/D", debug, debugfloor, debugsize, debugrecords, 5);
   std::printf("%s:   /D / plain = %.2fx (target <= 1.3x)\n", name.c_str(),

@@ -66,6 +66,16 @@ class Args {
 
  private:
   int Take(int def, Range r) {
+    // A number within its range, as nearly every argument is, is taken
+    // here; GetNum handles the rest and reports what is wrong.
+    if (cur_ != nullptr && cur_->type == TokenType::Number) {
+      const double v = cur_->number;
+      if ((r.lo < 0 || v >= r.lo) && (r.hi < 0 || v <= r.hi)) {
+        const int n = cur_->number;
+        cur_ = cur_->next;
+        return n;
+      }
+    }
     int v = c_.GetNum(cur_, def, r.lo, r.hi);
     cur_ = cur_->next;  // GetNum raised if there was no argument
     return v;

@@ -147,6 +147,26 @@ bool IsLeadByte(unsigned char c) {
 // leading "0" base 8, else base 10. Values above 2147483647 saturate. One
 // pass takes the digits and reads the value; `q` is left past them.
 int ReadNumber(const char* s, size_t& q) {
+  // Nearly every number of a script is a lone "0" or a few decimal digits
+  // without a leading "0": nine of them cannot reach the saturation, so
+  // they are read without its tests, when no hexadecimal digit follows.
+  if (s[q] == '0') {
+    const auto after = static_cast<unsigned char>(s[q + 1]);
+    if (kHexValue[after] == kNotHex && after != 'x' && after != 'X') {
+      ++q;
+      return 0;
+    }
+  } else {
+    const size_t start = q;
+    uint32_t value = 0;
+    for (unsigned d; q - start < 9 && (d = static_cast<unsigned char>(s[q]) - '0') <= 9; ++q) {
+      value = value * 10 + d;
+    }
+    if (kHexValue[static_cast<unsigned char>(s[q])] == kNotHex) {
+      return static_cast<int>(value);
+    }
+    q = start;
+  }
   unsigned base = 10;
   if (s[q] == '0' && (s[q + 1] == 'x' || s[q + 1] == 'X')) {
     base = 16;
