@@ -317,21 +317,30 @@ void Compiler::ReadArguments() {
   }
 }
 
-// Links the collected arguments through Token::next and points the
-// strings at their contents in `argtext`, in the order they were kept; the
-// head, or null when the parentheses were empty.
+// Links the collected arguments through Token::next and Token::prev and
+// points the strings at their contents in `argtext`, in the order they were
+// kept; the head, or null when the parentheses were empty.
 Token* Compiler::LinkArguments() {
-  std::size_t text = 0;
-  for (std::size_t i = 0; i < arglist.size(); ++i) {
-    Token& arg = arglist[i];
-    arg.next = i + 1 < arglist.size() ? &arglist[i + 1] : nullptr;
-    arg.prev = i > 0 ? &arglist[i - 1] : nullptr;
-    if (arg.type == TokenType::String) {
+  const std::size_t n = arglist.size();
+  if (n == 0) return nullptr;
+  Token* args = arglist.data();
+  args[0].prev = nullptr;
+  for (std::size_t i = 1; i < n; ++i) {
+    args[i - 1].next = &args[i];
+    args[i].prev = &args[i - 1];
+  }
+  args[n - 1].next = nullptr;
+  // Every string keeps at least its NUL in `argtext`.
+  if (!argtext.empty()) {
+    std::size_t text = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      Token& arg = args[i];
+      if (arg.type != TokenType::String) continue;
       arg.str = std::string_view(argtext.data() + text, arg.str.size());
       text += arg.str.size() + 1;
     }
   }
-  return arglist.empty() ? nullptr : &arglist.front();
+  return args;
 }
 
 int Compiler::GetNum(const Token* token, double def, double rl, double rh) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -151,24 +152,49 @@ std::vector<SourceFiles::Line> SourceFiles::GetLines() const {
 // ending in an LF, then an empty one cut at a NUL), so the LF comes first.
 void SourceFiles::BuildLineStarts() const {
   if (linestart.size() == linecount) return;
-  linestart.clear();
-  linestart.reserve(linecount);
-  linestart.push_back(0);
+  linestart.assign(linecount, 0);
+  int* out = linestart.data() + 1;  // the first line starts at 0
+  int* const last = linestart.data() + linecount;
   const char* s = buffer.data();
-  std::size_t size = buffer.size();
-  auto noted = unbroken.begin();
-  for (std::size_t at = 0; linestart.size() < linecount;) {
-    const void* lf = std::memchr(s + at, '\n', size - at);
-    auto end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - s) + 1
-                             : size + 1;  // past every noted end
-    while (noted != unbroken.end() && static_cast<std::size_t>(*noted) < end &&
-           linestart.size() < linecount) {
-      linestart.push_back(*noted++);
+  const std::size_t size = buffer.size();
+  const int* noted = unbroken.data();
+  const int* const notedend = noted + unbroken.size();
+  // The noted ends before `end`, then `end`, while lines are left.
+  auto startsUpTo = [&](std::size_t end) {
+    while (noted != notedend && static_cast<std::size_t>(*noted) < end && out != last) {
+      *out++ = *noted++;
     }
-    if (lf == nullptr || linestart.size() == linecount) break;
-    linestart.push_back(static_cast<int>(end));
-    at = end;
+    if (out != last) *out++ = static_cast<int>(end);
+  };
+  // Lines are short (a statement or two): the LFs are found 8 bytes at a
+  // time, without a library call per line.
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  std::size_t at = 0;
+  for (; at + 8 <= size && out != last; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, s + at, 8);
+    const uint64_t x = word ^ (kOnes * '\n');
+    // The high bit of each byte of `x` that is 0, of no other: the sums
+    // stay within their bytes.
+    uint64_t lf = ~(((x & kLow7) + kLow7) | x | kLow7);
+    while (lf != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        startsUpTo(at + static_cast<std::size_t>(std::countr_zero(lf)) / 8 + 1);
+        lf &= lf - 1;
+      } else {
+        const int high = std::countl_zero(lf);
+        startsUpTo(at + static_cast<std::size_t>(high) / 8 + 1);
+        lf &= ~(uint64_t{1} << (63 - high));
+      }
+    }
   }
+  for (; at < size; ++at) {
+    if (s[at] == '\n') startsUpTo(at + 1);
+  }
+  // The noted ends after the last LF.
+  while (noted != notedend && out != last) *out++ = *noted++;
+  linestart.resize(static_cast<std::size_t>(out - linestart.data()));
 }
 
 std::string_view SourceFiles::Text() const { return buffer; }
