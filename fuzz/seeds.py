@@ -27,6 +27,11 @@ def scripts():
     put('compile', 'errors.epl',
         b'PelmorWRD(2);\r\nSetDelta(-1);\n@Wait(0x7FFFFFFF);\n\'bad\n"open\nEnd();\nStart();\n'
         b'Time(1,2,3);\n& & &\n\x83\x65\x00cut\n')
+    # Calls read in one pass and token by token: blanks and line breaks
+    # before empty places, strings and numbers, which are located before them.
+    put('compile', 'call_arguments.epl',
+        b'PelmorWRD(2);\nWait(\n  ,);\nDrawText(1,2,3,  ,);\nWait( "12");\nMask(1, "x");\n'
+        b'DrawText(1, 2, 3,\n\t"a", 4);\nMask( 256);\nWait(12 // c\n);\nBoxFill(0,,99,99,);\n')
     # UTF-8 scripts: the byte order mark on the main file and an include,
     # a character Shift-JIS lacks, bytes that are not UTF-8, a cut character.
     put('compile', 'utf8.epl',

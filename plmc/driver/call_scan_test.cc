@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ class CallScanTest : public testing::Test {
  protected:
   CallScanTest() {
     std::string templ = (fs::temp_directory_path() / "plmcscan.XXXXXX").string();
-    dir_ = mkdtemp(templ.data());
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = templ;
   }
   ~CallScanTest() override { fs::remove_all(dir_); }
 
@@ -95,8 +97,10 @@ TEST_F(CallScanTest, EveryWayOfWritingACallCompilesTheSame) {
       // decimal number (one token, read as far as its base allows).
       "Wait(0x18);Wait(030);Wait(09);Wait(0x);Wait(12ab);Wait(99999999999);\n",
       // Range errors point where the argument's scan began, blanks
-      // included.
+      // included; so do other faults of an argument after blanks.
       "Mask( 256);\nMask(\n300 );\nBoxFill(0, 0, 99, 99,  70000);\n",
+      "Wait(\n  ,);\nDrawText(1,2,3,  ,);\n",
+      "Wait( \"12\");\nMask(1, \"x\");\nDrawText(1, 2, 3,\n\t\"a\", 4);\n",
       // Missing and surplus arguments.
       "Wait();\nMask(1, 2);\nBox(1, 2);\nSetTime(1, 2, 3);\n",
       // Strings: escapes, Shift-JIS whose second byte is a backslash or a

@@ -14,8 +14,9 @@
 // (the least a reader of statements does), plmc plain and with /D (time,
 // ratio to the floor, peak memory against script + output); then a scaling
 // line: the mixed script of 100,000, 1,000,000 and 10,000,000 statements
-// (the largest generated into a temporary folder and removed). Each program runs kRuns times; the
-// fastest run counts, the peak memory is the largest seen.
+// (the largest generated into a temporary folder and removed). Each
+// program runs kRuns times; the fastest run counts, the peak memory is the
+// largest seen.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -277,7 +278,7 @@ Run Floor(const fs::path& dir, const std::string& script, const std::string& plm
       // The count is used, so that the look-ups are not left out.
       _exit(close(out) == 0 && ends != 1 ? 0 : 1);
     }
-  int status = 0;
+    int status = 0;
     struct rusage usage {};
     if (wait4(pid, &status, 0, &usage) < 0) throw std::runtime_error("wait4 failed");
     double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

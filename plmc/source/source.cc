@@ -189,7 +189,7 @@ void SourceFiles::BuildLineStarts() const {
       }
     }
   }
-  for (; at < size; ++at) {
+  for (; at < size && out != last; ++at) {
     if (s[at] == '\n') startsUpTo(at + 1);
   }
   // The noted ends after the last LF.
