@@ -11,8 +11,9 @@
 // comments and blank lines as real scripts have them, and a timing-heavy
 // script whose times jump back and forth across 400 measures. For each it
 // prints the floor, the floor with one table look-up of every script byte
-// (the least a reader of statements does), plmc plain and with /D (time,
-// ratio to the floor, peak memory against script + output); then a scaling
+// (the least a reader of statements does), plmc plain and with /D (time
+// and processor time, their ratios to the floor's, peak memory against
+// script + output); then a scaling
 // line: the mixed script of 100,000, 1,000,000 and 10,000,000 statements
 // (the largest generated into a temporary folder and removed). Each
 // program runs kRuns times; the fastest run counts, the peak memory is the
@@ -179,8 +180,14 @@ plm::smfbuild::Bytes Song() {
 struct Run {
   double seconds = 0;
   long maxrss_kb = 0;  // peak resident set of the child
+  double cpu = 0;      // processor time of the child, user and system
   long lines = 0;      // lines of standard output, when captured
 };
+
+double CpuSeconds(const struct rusage& usage) {
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Runs `args` (the program found on PATH when it has no "/") in `cwd`,
 // standard output to a pipe when `capture`, else to /dev/null.
@@ -219,18 +226,21 @@ Run Spawn(const std::vector<std::string>& args, const fs::path& cwd, bool captur
   if (wait4(pid, &status, 0, &usage) < 0) throw std::runtime_error("wait4 failed");
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.maxrss_kb = usage.ru_maxrss;
+  r.cpu = CpuSeconds(usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(args[0] + " failed with status " + std::to_string(status));
   }
   return r;
 }
 
-// The fastest of kRuns runs; the peak memory is the largest seen.
-Run Best(const std::vector<std::string>& args, const fs::path& cwd) {
+// The fastest of `runs` runs (elapsed and processor time each at their
+// least); the peak memory is the largest seen.
+Run Best(const std::vector<std::string>& args, const fs::path& cwd, int runs = kRuns) {
   Run best;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < runs; ++i) {
     Run r = Spawn(args, cwd, false);
     if (i == 0 || r.seconds < best.seconds) best.seconds = r.seconds;
+    if (i == 0 || r.cpu < best.cpu) best.cpu = r.cpu;
     if (r.maxrss_kb > best.maxrss_kb) best.maxrss_kb = r.maxrss_kb;
   }
   return best;
@@ -283,6 +293,7 @@ Run Floor(const fs::path& dir, const std::string& script, const std::string& plm
     if (wait4(pid, &status, 0, &usage) < 0) throw std::runtime_error("wait4 failed");
     double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (i == 0 || t < best.seconds) best.seconds = t;
+    if (i == 0 || CpuSeconds(usage) < best.cpu) best.cpu = CpuSeconds(usage);
     best.maxrss_kb = std::max(best.maxrss_kb, usage.ru_maxrss);
   }
   fs::remove(dir / "floor.out");
@@ -307,14 +318,16 @@ void Measure(const std::string& plmc, const std::string& plmdump, const fs::path
                   double target) {
     double mem = r.maxrss_kb * 1024.0 / (scriptsize + out);
     std::printf("%s:   %-5s %.3f s  floor %.3f s  = %4.1fx floor (target <= %.0fx)  "
+                "cpu %.3f s, floor %.3f s = %4.1fx  "
                 "%8ld records  output %5.1f MB  peak %6.1f MB = %.2f x (script + output) "
                 "(target <= 1.5x)\n",
-                name.c_str(), what, r.seconds, f.seconds, r.seconds / f.seconds, target, recs,
-                out / 1e6, r.maxrss_kb / 1024.0, mem);
+                name.c_str(), what, r.seconds, f.seconds, r.seconds / f.seconds, target, r.cpu,
+                f.cpu, r.cpu / f.cpu, recs, out / 1e6, r.maxrss_kb / 1024.0, mem);
   };
-  std::printf("%s:   one look per script byte: %.3f s = %4.1fx floor (the floor plus a "
-              "table look-up of every byte of the script)\n",
-              name.c_str(), looked.seconds, looked.seconds / floor.seconds);
+  std::printf("%s:   one look per script byte: %.3f s = %4.1fx floor, cpu %.3f s = %4.1fx "
+              "(the floor plus a table look-up of every byte of the script)\n",
+              name.c_str(), looked.seconds, looked.seconds / floor.seconds, looked.cpu,
+              looked.cpu / floor.cpu);
   line("plain", plain, floor, plainsize, records, 4);
   line("/D", debug, debugfloor, debugsize, debugrecords, 5);
   std::printf("%s:   /D / plain = %.2fx (target <= 1.3x)\n", name.c_str(),
@@ -322,9 +335,11 @@ void Measure(const std::string& plmc, const std::string& plmdump, const fs::path
   fs::remove(dir / "debug.plm");
 }
 
-// The mixed script at 100,000, 1,000,000 and 10,000,000 statements: time
-// and memory should grow with the script, 10 times the statements at
-// most 11 times the time and memory.
+// The mixed script at 100,000, 1,000,000 and 10,000,000 statements (the
+// largest run 3 times): time and memory should grow with the script, 10
+// times the statements at most 11 times the time and memory. Processor
+// time is shown beside the elapsed time, which the file system's work on
+// hundreds of megabytes of output makes vary from run to run.
 void Scaling(const std::string& plmc, const fs::path& dir) {
   std::printf("scaling (mixed script, plain):");
   Run last;
@@ -334,12 +349,12 @@ void Scaling(const std::string& plmc, const fs::path& dir) {
     script.clear();
     script.shrink_to_fit();
     malloc_trim(0);
-    Run r = n < 10000000 ? Best({plmc, "scale", "scale.plm", "bench.mid"}, dir)
-                         : Spawn({plmc, "scale", "scale.plm", "bench.mid"}, dir, false);
-    std::printf("  %dk: %.3f s %.1f MB", n / 1000, r.seconds, r.maxrss_kb / 1024.0);
+    Run r = Best({plmc, "scale", "scale.plm", "bench.mid"}, dir, n < 10000000 ? kRuns : 3);
+    std::printf("  %dk: %.3f s (cpu %.3f s) %.1f MB", n / 1000, r.seconds, r.cpu,
+                r.maxrss_kb / 1024.0);
     if (last.seconds > 0) {
-      std::printf(" (x%.1f time, x%.1f memory)", r.seconds / last.seconds,
-                  static_cast<double>(r.maxrss_kb) / last.maxrss_kb);
+      std::printf(" (x%.1f time, x%.1f cpu, x%.1f memory)", r.seconds / last.seconds,
+                  r.cpu / last.cpu, static_cast<double>(r.maxrss_kb) / last.maxrss_kb);
     }
     last = r;
     std::fflush(stdout);
