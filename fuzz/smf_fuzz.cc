@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "plmc/driver/midi.h"
+#include "song/timing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   plm::SmfTiming timing;

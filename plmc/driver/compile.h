@@ -25,7 +25,7 @@
 #include "plmc/commands/random.h"
 #include "plmc/commands/text_window.h"
 #include "plmc/diag/error.h"
-#include "plmc/driver/midi.h"
+#include "song/timing.h"
 #include "plmc/source/source.h"
 #include "plmc/writer/geometry.h"
 #include "plmc/writer/pwrdout.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plmc/driver/midi.h"
+#include "song/timing.h"
 
 namespace plm::view {
 namespace {

@@ -1,7 +1,7 @@
 // Reading the timing of a Standard MIDI File. The file is walked with an
 // SmfInput a piece at a time; every loop consumes at least one byte per
 // turn, so a damaged file ends the walk instead of hanging it.
-#include "plmc/driver/midi.h"
+#include "song/timing.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "plmc/driver/midi.h"
+#include "song/timing.h"
 
 #include <gtest/gtest.h>
 
