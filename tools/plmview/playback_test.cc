@@ -123,6 +123,21 @@ TEST(SongClockTest, BeatsOfCompoundTime) {
   EXPECT_EQ(clock.Label(144), "144 2:1");  // six eighths a measure
 }
 
+TEST(SongClockTest, MeasuresAreTheOnesScriptsCount) {
+  // A 3/4 signature half way into the second 4/4 measure rules from that
+  // measure's start, as it does for the compiler's SetTime: measure 3 (2
+  // counted from 0) begins at MIDI tick 1920 + 1440.
+  using namespace plm::smfbuild;
+  Track conductor;
+  conductor.TimeSignature(0, 4, 2).TimeSignature(2880, 3, 2).EndOfTrack(0);
+  SongClock clock(48);
+  ASSERT_TRUE(clock.ReadSong(SmfFile(0, 480).Add(conductor).Build()));
+  EXPECT_EQ(clock.Label(192), "192 2:1");
+  EXPECT_EQ(clock.Label(288), "288 2:3");
+  EXPECT_EQ(clock.Label(335), "335 2:3");
+  EXPECT_EQ(clock.Label(336), "336 3:1");
+}
+
 TEST(SongClockTest, WithoutASongAQuarterNoteIsHalfASecond) {
   SongClock clock(48);
   EXPECT_EQ(clock.Label(96), "96");

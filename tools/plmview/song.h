@@ -2,15 +2,17 @@
 // measures. Without a song, a quarter note is half a second (120 beats a
 // minute) and ticks are labelled as they are. With a MIDI file, the song's
 // time 0 lies at the show's song start (its first start record) and the
-// song's tempo map and time signatures (track 0) give seconds and
-// measure:beat.
+// song's tempo map and measure map (track 0, song/) give seconds and
+// measure:beat, the measures numbered as a script's SetTime numbers them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
+
+#include "song/measures.h"
+#include "song/tempo.h"
 
 namespace plm::view {
 
@@ -19,10 +21,10 @@ class SongClock {
   // A clock without a song: `timebase` ticks to the quarter note.
   explicit SongClock(unsigned timebase) : timebase_(timebase ? timebase : 48) {}
 
-  // Reads tempo and time signature events from the bytes of a MIDI file;
-  // false when it is no MIDI file (no "MThd" header or a division of 0).
+  // Takes the tempo and measure maps of the song in the bytes of a MIDI
+  // file; false when it is no MIDI file (see song::Song::Read).
   bool ReadSong(std::span<const uint8_t> midi);
-  bool has_song() const { return division_ != 0; }
+  bool has_song() const { return tempo_.has_value(); }
 
   // Seconds from the song's time 0 to `tick` (show ticks, counted from the
   // song's time 0; negative before it).
@@ -32,23 +34,9 @@ class SongClock {
   std::string Label(int64_t tick) const;
 
  private:
-  struct Tempo {
-    int64_t tick;  // MIDI ticks
-    double seconds_per_tick;
-  };
-  struct Meter {
-    int64_t tick;     // MIDI ticks
-    int64_t measure;  // whole measures before it, from 0
-    int64_t length;   // of a measure, MIDI ticks
-    int64_t beat;     // of a beat, MIDI ticks
-  };
-
-  double MidiTicks(int64_t tick) const;
-
   unsigned timebase_;
-  int64_t division_ = 0;
-  std::vector<Tempo> tempos_;
-  std::vector<Meter> meters_;
+  std::optional<song::TempoMap> tempo_;
+  std::optional<song::MeasureMap> measures_;
 };
 
 }  // namespace plm::view
