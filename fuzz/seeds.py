@@ -27,8 +27,8 @@ def scripts():
     put('compile', 'errors.epl',
         b'PelmorWRD(2);\r\nSetDelta(-1);\n@Wait(0x7FFFFFFF);\n\'bad\n"open\nEnd();\nStart();\n'
         b'Time(1,2,3);\n& & &\n\x83\x65\x00cut\n')
-    # Calls read in one pass and token by token: blanks and line breaks
-    # before empty places, strings and numbers, which are located before them.
+    # Command calls: blanks and line breaks before empty places, strings and
+    # numbers, which are located before them; a comment inside a call.
     put('compile', 'call_arguments.epl',
         b'PelmorWRD(2);\nWait(\n  ,);\nDrawText(1,2,3,  ,);\nWait( "12");\nMask(1, "x");\n'
         b'DrawText(1, 2, 3,\n\t"a", 4);\nMask( 256);\nWait(12 // c\n);\nBoxFill(0,,99,99,);\n')

@@ -12,13 +12,13 @@
 #include <charconv>
 #include <cstdint>
 #include <exception>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/console.h"
 #include "plmc/commands/comp_sf.h"
 #include "plmc/driver/compile.h"
+#include "plmc/parse/find_command.h"
 
 namespace {
 
@@ -27,62 +27,14 @@ constexpr const char* kNeedHeader =
 constexpr const char* kSyntaxError = "文法エラー ";
 constexpr const char* kNoParameter = "パラメータがありません。";
 
-// Identifiers are ASCII (bytes 0x30 to 0x7F), so case is folded for
-// ASCII letters only, whatever the locale.
-constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
 constexpr bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Whether `name` (identifier bytes, any case) is `lower`, a name of
-// letters only in lower case. A byte of 0x30 to 0x7F with bit 5 set is a
-// lower-case letter only if it is that letter in either case, so setting
-// the bit folds the case of `name` without a test per byte.
-bool IsNameNoCase(std::string_view lower, std::string_view name) {
-  if (lower.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if ((name[i] | 0x20) != lower[i]) return false;
-  }
-  return true;
-}
-
-// The command names, and an open-addressed hash table of the rows by their
-// names in lower case, built at compile time: finding a command costs one
-// hash of its name and a comparison or two, however long the table.
+// The command names, in table order.
 constexpr auto kCommandNames = [] {
   std::array<std::string_view, sysfunctable.size()> names{};
   for (std::size_t i = 0; i < names.size(); ++i) names[i] = sysfunctable[i].name;
-  return names;
-}();
-
-constexpr std::size_t kLongestName = [] {
-  std::size_t longest = 0;
-  for (std::string_view name : kCommandNames) longest = std::max(longest, name.size());
-  return longest;
-}();
-
-// The names in lower case, side by side in one array of bytes.
-constexpr std::size_t kNameBytes = [] {
-  std::size_t n = 0;
-  for (std::string_view name : kCommandNames) n += name.size();
-  return n;
-}();
-constexpr auto kLowerNameBytes = [] {
-  std::array<char, kNameBytes> bytes{};
-  std::size_t at = 0;
-  for (std::string_view name : kCommandNames) {
-    for (char c : name) bytes[at++] = AsciiLower(c);
-  }
-  return bytes;
-}();
-constexpr auto kLowerNames = [] {
-  std::array<std::string_view, kCommandNames.size()> names{};
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    names[i] = std::string_view(kLowerNameBytes.data() + at, kCommandNames[i].size());
-    at += kCommandNames[i].size();
-  }
   return names;
 }();
 static_assert([] {
@@ -92,42 +44,42 @@ static_assert([] {
     }
   }
   return true;
-}(), "command names are letters only, as IsNameNoCase needs");
+}(), "command names are letters only, as CompareNoCase needs");
 
-constexpr std::size_t kSlots = 256;  // a power of two, over twice the rows
-static_assert(kSlots >= 2 * sysfunctable.size());
-
-// A hash of the length and of the first, second and last bytes with bit 5
-// set (the case of letters folded): a few operations whatever the length,
-// and distinct enough for the table's names; the probe settles the rest.
-constexpr uint32_t NameHash(std::string_view name) {
-  if (name.empty()) return 0;
-  auto byte = [&](std::size_t i) { return static_cast<uint32_t>(name[i] | 0x20); };
-  uint32_t second = name.size() > 1 ? byte(1) : 0;
-  return (static_cast<uint32_t>(name.size()) * 2654435761u) ^ (byte(0) * 40503u) ^
-         (second * 9176u) ^ (byte(name.size() - 1) * 31u);
+// Orders names by their length, then byte by byte without regard to
+// ASCII case, whatever the locale: with bit 5 of every byte set. Setting
+// bit 5 makes a letter lower case, and a byte with bit 5 set equals a
+// lower-case letter only if it is that letter in either case; so a name of
+// identifier bytes compares equal to a command name (letters only) exactly
+// when it is that name in any case. Most names are told apart by their
+// lengths alone.
+constexpr int CompareNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int d = (a[i] | 0x20) - (b[i] | 0x20);
+    if (d != 0) return d;
+  }
+  return 0;
 }
 
-constexpr auto kCommandSlots = [] {
-  std::array<int16_t, kSlots> slots{};
-  slots.fill(-1);
-  for (std::size_t i = 0; i < kCommandNames.size(); ++i) {
-    std::size_t at = NameHash(kCommandNames[i]) & (kSlots - 1);
-    while (slots[at] >= 0) at = (at + 1) & (kSlots - 1);
-    slots[at] = static_cast<int16_t>(i);
-  }
-  return slots;
+// The rows in the order of their names, for a binary search.
+constexpr auto kRowsByName = [] {
+  std::array<uint8_t, kCommandNames.size()> rows{};
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i);
+  std::sort(rows.begin(), rows.end(), [](uint8_t a, uint8_t b) {
+    return CompareNoCase(kCommandNames[a], kCommandNames[b]) < 0;
+  });
+  return rows;
 }();
-
-// The row of the command `name` (any case), or -1.
-int FindCommand(std::string_view name) {
-  if (name.size() > kLongestName) return -1;
-  for (std::size_t at = NameHash(name) & (kSlots - 1); kCommandSlots[at] >= 0;
-       at = (at + 1) & (kSlots - 1)) {
-    if (IsNameNoCase(kLowerNames[kCommandSlots[at]], name)) return kCommandSlots[at];
+static_assert(kCommandNames.size() <= 256, "rows are kept in bytes");
+static_assert([] {
+  for (std::size_t i = 1; i < kRowsByName.size(); ++i) {
+    if (CompareNoCase(kCommandNames[kRowsByName[i - 1]], kCommandNames[kRowsByName[i]]) == 0) {
+      return false;
+    }
   }
-  return -1;
-}
+  return true;
+}(), "no two command names differ in case only");
 
 // A bound as C's %f prints it, in any locale: six decimals.
 std::string Fixed(double v) {
@@ -170,6 +122,15 @@ class ArgumentListScope {
 };
 
 }  // namespace
+
+int plmc::FindCommand(std::string_view name) {
+  const auto at = std::lower_bound(
+      kRowsByName.begin(), kRowsByName.end(), name, [](uint8_t row, std::string_view key) {
+        return CompareNoCase(kCommandNames[row], key) < 0;
+      });
+  if (at == kRowsByName.end() || CompareNoCase(kCommandNames[*at], name) != 0) return -1;
+  return *at;
+}
 
 void Compiler::Raise(const std::string& msg, int locate) const {
   infile->ErrorMessage(msg, Error::error, locate);
@@ -243,22 +204,18 @@ void Compiler::ParseStray() {
 
 // name ( arguments ) ;
 // The name is a view into the script text, which outlives the statement.
-// A call of plain arguments is read in one pass; any other is read token
-// by token.
 void Compiler::ParseCall() {
   std::string_view name = next->str;
   int nameat = next->locate;
   ArgumentListScope scope(arglist, argtext);
-  if (!infile->ScanCallArguments(arglist, argtext)) {
-    TakeToken();
-    if (next == nullptr || next->type != TokenType::Open) {
-      Raise("'(' が見つかりません", Where(next));
-    }
-    TakeToken();
-    ReadArguments();
-    if (next == nullptr || next->type != TokenType::Semicolon) {
-      Raise("文末のセミコロンが有りません。", Where(next));
-    }
+  TakeToken();
+  if (next == nullptr || next->type != TokenType::Open) {
+    Raise("'(' が見つかりません", Where(next));
+  }
+  TakeToken();
+  ReadArguments();
+  if (next == nullptr || next->type != TokenType::Semicolon) {
+    Raise("文末のセミコロンが有りません。", Where(next));
   }
   TakeToken();
   Token* top = LinkArguments();
@@ -266,7 +223,7 @@ void Compiler::ParseCall() {
   // Any name may be written with a leading "@"; no command's name has one.
   std::string_view key = name;
   if (!key.empty() && key.front() == '@') key.remove_prefix(1);
-  int row = FindCommand(key);
+  int row = plmc::FindCommand(key);
   // Row 0 is the header command: before it, no other name is accepted.
   if (!pwrddone && row != 0) infile->ErrorMessage(kNeedHeader, Error::fatal, Where(next));
   if (row < 0) Raise("関数 '" + console::SjisToUtf8(name) + "'が見つかりません", nameat);

@@ -187,23 +187,6 @@ class SourceFiles {
   Token* GetToken() { return ScanToken(); }
   Token* PeekToken() { return hasnext ? &next : ScanToken(); }
 
-  // The arguments of a command call in one pass, for the call whose name
-  // is the current token: "( arguments ) ;" where each argument is a
-  // number, a string or an empty place, with only blanks and line breaks
-  // between the tokens, as nearly every statement of a script is written.
-  // Appends the arguments to `args` as the parser takes them from
-  // GetToken (each token located where its scan began; an empty place is
-  // a Null token located at its comma; a string's contents go to `text`,
-  // each followed by a NUL, and its token holds their length), releases
-  // the current token and leaves the read position past the ";". Anything
-  // else (a comment, another token, an error) changes nothing and returns
-  // false: the caller reads the call token by token, which reports what
-  // is wrong in the same words and at the same place as ever.
-  bool ScanCallArguments(std::vector<Token>& args, std::string& text);
-  // Whether ScanCallArguments reads calls (the default) or always returns
-  // false, for tests that compare the two ways of reading.
-  void SetCallScanning(bool on) { callscanning = on; }
-
  private:
   class LineReader;
 
@@ -300,5 +283,4 @@ class SourceFiles {
   // The contents of the last string scanned.
   std::string stringtext;
   bool hasnext = false;
-  bool callscanning = true;
 };
