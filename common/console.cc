@@ -1,32 +1,14 @@
 #include "common/console.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <memory>
+
+#include "common/iconv_handle.h"
 
 namespace console {
-
-namespace {
-
-struct IconvCloser {
-  void operator()(iconv_t* cd) const {
-    iconv_close(*cd);
-    delete cd;
-  }
-};
-using IconvHandle = std::unique_ptr<iconv_t, IconvCloser>;
-
-IconvHandle Open(const char* from, const char* to) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
-  return IconvHandle(new iconv_t(cd));
-}
-
-}  // namespace
 
 bool IsShiftJisName(std::string_view name) {
   std::string upper(name);
@@ -43,8 +25,8 @@ Codeset DetectCodeset() {
 }
 
 std::string Convert(std::string_view text, const char* from, const char* to) {
-  IconvHandle cd = Open(from, to);
-  if (!cd) return std::string(text);
+  IconvHandle cd(from, to);
+  if (!cd.ok()) return std::string(text);
   std::string out;
   out.reserve(text.size() * 3 / 2 + 16);
   char* in = const_cast<char*>(text.data());
@@ -53,19 +35,19 @@ std::string Convert(std::string_view text, const char* from, const char* to) {
   while (inleft > 0) {
     char* o = buf;
     size_t oleft = sizeof buf;
-    size_t r = iconv(*cd, &in, &inleft, &o, &oleft);
+    size_t r = cd.Convert(&in, &inleft, &o, &oleft);
     out.append(buf, o - buf);
     if (r == static_cast<size_t>(-1) && errno != E2BIG) {
       // EILSEQ or EINVAL: the byte at `in` starts no convertible sequence.
       out.push_back('?');
       ++in;
       --inleft;
-      iconv(*cd, nullptr, nullptr, nullptr, nullptr);
+      cd.Reset();
     }
   }
   char* o = buf;
   size_t oleft = sizeof buf;
-  iconv(*cd, nullptr, nullptr, &o, &oleft);
+  cd.Convert(nullptr, nullptr, &o, &oleft);
   out.append(buf, o - buf);
   return out;
 }

@@ -20,8 +20,8 @@ std::size_t StoredRow(const BitmapFile& bmp, std::uint32_t y) {
 
 // The indices are decoded straight into the picture's pixels, top row
 // first: a bottom-up picture's stored rows are laid from the last row up.
-PngPicture Indexed(const BitmapFile& bmp) {
-  PngPicture pic;
+picture::PngPicture Indexed(const BitmapFile& bmp) {
+  picture::PngPicture pic;
   pic.width = static_cast<std::uint32_t>(bmp.biWidth);
   pic.height = static_cast<std::uint32_t>(bmp.Rows());
   for (int i = 0; i < bmp.colors; ++i) {
@@ -33,7 +33,7 @@ PngPicture Indexed(const BitmapFile& bmp) {
   std::uint8_t* row0 = pic.pixels.data();
   if (!bmp.TopDown()) row0 += (static_cast<std::ptrdiff_t>(pic.height) - 1) * width;
   if (!bmptools::DecodeIndicesInto(bmp, row0, bmp.TopDown() ? width : -width)) {
-    throw ConvertError("Truncated or damaged pixel data.");
+    throw picture::PictureError("Truncated or damaged pixel data.");
   }
   return pic;
 }
@@ -43,15 +43,15 @@ PngPicture Indexed(const BitmapFile& bmp) {
 // pixel data (so that a header claiming a huge picture costs nothing).
 void CheckBeforeReading(const BitmapFile& bmp, std::istream& in) {
   if (bmp.biBitCount <= 8) bmptools::CheckDecodable(bmp);
-  if (std::uint32_t(bmp.biWidth) > kMaxPngSide || std::uint32_t(bmp.Rows()) > kMaxPngSide) {
-    throw ConvertError("Picture too large for PNG.");
+  if (std::uint32_t(bmp.biWidth) > picture::kMaxPngSide || std::uint32_t(bmp.Rows()) > picture::kMaxPngSide) {
+    throw picture::PictureError("Picture too large for PNG.");
   }
   if (bmp.Compressed()) return;
   in.clear();
   in.seekg(0, std::ios::end);
   const std::int64_t size = in ? static_cast<std::int64_t>(in.tellg()) : 0;
   if (size < std::int64_t{bmp.bfOffBits} + bmp.imagesize) {
-    throw ConvertError(bmp.biBitCount <= 8 ? "Truncated or damaged pixel data."
+    throw picture::PictureError(bmp.biBitCount <= 8 ? "Truncated or damaged pixel data."
                                            : "Truncated pixel data.");
   }
 }
@@ -64,15 +64,15 @@ void CheckTruecolour(const BitmapFile& bmp) {
       bmp.masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
   if (!(bmp.biCompression == bmptools::kRgb ||
         (bits == 32 && bmp.biCompression == bmptools::kBitFields && standardmasks))) {
-    throw ConvertError("Unsupported compression " + std::to_string(bmp.biCompression) +
+    throw picture::PictureError("Unsupported compression " + std::to_string(bmp.biCompression) +
                        " at " + std::to_string(bits) + " bits per pixel.");
   }
 }
 
-PngPicture Truecolour(const BitmapFile& bmp) {
+picture::PngPicture Truecolour(const BitmapFile& bmp) {
   const int bits = bmp.biBitCount;
-  if (!bmp.imagecomplete) throw ConvertError("Truncated pixel data.");
-  PngPicture pic;
+  if (!bmp.imagecomplete) throw picture::PictureError("Truncated pixel data.");
+  picture::PngPicture pic;
   pic.indexed = false;
   pic.width = static_cast<std::uint32_t>(bmp.biWidth);
   pic.height = static_cast<std::uint32_t>(bmp.Rows());
@@ -93,32 +93,35 @@ PngPicture Truecolour(const BitmapFile& bmp) {
 
 }  // namespace
 
-PngPicture PictureFromBmp(const std::string& name) {
+picture::PngPicture PictureFromBmp(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
-  if (!in) throw ConvertError(std::string("Cannot read the file: ") + std::strerror(errno) + ".");
+  if (!in) {
+    throw picture::PictureError(std::string("Cannot read the file: ") + std::strerror(errno) +
+                                ".");
+  }
   return PictureFromBmp(in);
 }
 
-PngPicture PictureFromBmp(std::istream& in) {
+picture::PngPicture PictureFromBmp(std::istream& in) {
   try {
     BitmapFile bmp(in, false);
     // Pixels said to start inside the headers would be header bytes taken
     // for a picture.
     if (bmp.bfOffBits < 14 + std::uint64_t{bmp.biSize}) {
-      throw ConvertError("Damaged header: the pixel data at offset " +
+      throw picture::PictureError("Damaged header: the pixel data at offset " +
                          std::to_string(bmp.bfOffBits) + " lies inside the headers.");
     }
-    if (!bmp.palettecomplete) throw ConvertError("Truncated colour table.");
+    if (!bmp.palettecomplete) throw picture::PictureError("Truncated colour table.");
     const int bits = bmp.biBitCount;
     if (bits > 8 && bits != 24 && bits != 32) {
-      throw ConvertError(std::to_string(bits) + "-bit BMP pictures are not supported.");
+      throw picture::PictureError(std::to_string(bits) + "-bit BMP pictures are not supported.");
     }
     if (bits > 8) CheckTruecolour(bmp);
     CheckBeforeReading(bmp, in);
     bmp.ReadPixels(in);
     return bits <= 8 ? Indexed(bmp) : Truecolour(bmp);
   } catch (const bmptools::BitmapError& e) {
-    throw ConvertError(e.what());
+    throw picture::PictureError(e.what());
   }
 }
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "common/program_text.h"
-#include "converters/png_picture.h"
+#include "picture/png_picture.h"
 
 namespace converters {
 
-using PictureReader = PngPicture (*)(const std::string& name);
+using PictureReader = picture::PngPicture (*)(const std::string& name);
 
 // `program` names the program in messages; `text.usage` is also what a
 // wrong number of arguments prints, on standard error.

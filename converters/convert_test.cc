@@ -5,8 +5,9 @@
 #include <filesystem>
 
 #include "bmptools/testing/bmp_builder.h"
-#include "converters/png_picture.h"
+#include "picture/png_picture.h"
 #include "converters/testing/picture_files.h"
+#include "picture/testing/png_decoder.h"
 #include "tests/cli_harness.h"
 
 namespace converters {
@@ -98,8 +99,8 @@ Bytes EncodeRle(const Rows& stored, bool four) {
   return out;
 }
 
-std::vector<Rgb> AsRgb(const std::vector<std::uint32_t>& palette) {
-  std::vector<Rgb> out;
+std::vector<picture::Rgb> AsRgb(const std::vector<std::uint32_t>& palette) {
+  std::vector<picture::Rgb> out;
   for (std::uint32_t c : palette) {
     out.push_back({static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
                    static_cast<std::uint8_t>(c)});
@@ -159,7 +160,7 @@ TEST_F(ConvertTest, PalettePicturesKeepPaletteAndIndices) {
     RunResult r = Bmp2png("pic.bmp");
     EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
     EXPECT_EQ(r.out + r.err, "") << c.what;
-    testing::DecodedPng png = testing::ReadPng(dir / "pic.png");
+    picture::testing::DecodedPng png = picture::testing::DecodePng(dir / "pic.png");
     ASSERT_EQ(png.error, "") << c.what;
     EXPECT_EQ(png.colortype, 3) << c.what;
     EXPECT_EQ(png.width, 13u) << c.what;
@@ -178,10 +179,10 @@ TEST_F(ConvertTest, ShortColourTableStillGivesTheFullPalette) {
   layout.pixels = {2, 1, 0, 0};
   bmptools::testing::WriteBytes(dir / "few.bmp", bmptools::testing::BuildBmp(layout));
   ASSERT_EQ(Bmp2png("few.bmp").status, 0);
-  testing::DecodedPng png = testing::ReadPng(dir / "few.png");
+  picture::testing::DecodedPng png = picture::testing::DecodePng(dir / "few.png");
   ASSERT_EQ(png.palette.size(), 256u);
-  EXPECT_EQ(png.palette[2], (Rgb{0x70, 0x80, 0x90}));
-  EXPECT_EQ(png.palette[3], (Rgb{0, 0, 0}));
+  EXPECT_EQ(png.palette[2], (picture::Rgb{0x70, 0x80, 0x90}));
+  EXPECT_EQ(png.palette[3], (picture::Rgb{0, 0, 0}));
   EXPECT_EQ(png.pixels, (Bytes{2, 1}));
 }
 
@@ -214,7 +215,7 @@ TEST_F(ConvertTest, TruecolourPicturesBecomeRgb) {
     bmptools::testing::WriteBytes(dir / "deep.bmp", bmptools::testing::BuildBmp(layout));
     RunResult r = Bmp2png("deep.bmp");
     EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
-    testing::DecodedPng png = testing::ReadPng(dir / "deep.png");
+    picture::testing::DecodedPng png = picture::testing::DecodePng(dir / "deep.png");
     ASSERT_EQ(png.error, "") << c.what;
     EXPECT_EQ(png.colortype, 2) << c.what;
     EXPECT_EQ(png.pixels, rgb) << c.what;
@@ -236,7 +237,7 @@ TEST_F(ConvertTest, GifFirstImageKeepsTableIndicesAndTransparency) {
     layout.height = 11;
     layout.interlace = c.interlace;
     layout.transparent = c.transparent;
-    std::vector<Rgb> table = AsRgb(bmptools::testing::DistinctPalette(16));
+    std::vector<picture::Rgb> table = AsRgb(bmptools::testing::DistinctPalette(16));
     layout.global = AsRgb(bmptools::testing::DistinctPalette(2));
     if (c.local) layout.local = table; else layout.global = table;
     layout.pixels = Flatten(Pattern(7, 11, 16));
@@ -247,7 +248,7 @@ TEST_F(ConvertTest, GifFirstImageKeepsTableIndicesAndTransparency) {
     RunResult r = Gif2png("anim ation.gif");
     EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
     EXPECT_EQ(r.out + r.err, "");
-    testing::DecodedPng png = testing::ReadPng(dir / "anim ation.png");
+    picture::testing::DecodedPng png = picture::testing::DecodePng(dir / "anim ation.png");
     ASSERT_EQ(png.error, "") << c.what;
     EXPECT_EQ(png.colortype, 3) << c.what;
     EXPECT_EQ(png.palette, table) << c.what;
@@ -269,7 +270,7 @@ TEST_F(ConvertTest, ExistingPngIsReplacedWhole) {
   bmptools::testing::WriteBytes(dir / "a b.bmp", bmptools::testing::BuildBmp(layout));
   bmptools::testing::WriteBytes(dir / "a b.png", Bytes(5000, 'x'));
   ASSERT_EQ(Bmp2png("a b.bmp").status, 0);
-  testing::DecodedPng png = testing::ReadPng(dir / "a b.png");
+  picture::testing::DecodedPng png = picture::testing::DecodePng(dir / "a b.png");
   ASSERT_EQ(png.error, "");
   EXPECT_EQ(png.pixels, Bytes{1});
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"a b.bmp", "a b.png"}));

@@ -22,7 +22,7 @@ using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 [[noreturn]] void Fail(int error) {
   // giflib leaves the code 0 when a stream of image data ends early.
   const char* text = error != 0 ? GifErrorString(error) : nullptr;
-  throw ConvertError(std::string("Not a readable GIF file: ") +
+  throw picture::PictureError(std::string("Not a readable GIF file: ") +
                      (text != nullptr ? text : "damaged or truncated data") + ".");
 }
 
@@ -45,7 +45,7 @@ void ReadExtension(GifFileType* gif, int& transparent) {
 // Reads the rows of the current image; interlaced rows arrive in four
 // passes (every 8th row from 0, every 8th from 4, every 4th from 2, every
 // 2nd from 1) and are put in display order.
-void ReadRows(GifFileType* gif, PngPicture& pic) {
+void ReadRows(GifFileType* gif, picture::PngPicture& pic) {
   const std::uint32_t w = pic.width;
   auto row = [&](std::uint32_t y) { return pic.pixels.data() + std::size_t{y} * w; };
   if (gif->Image.Interlace) {
@@ -73,22 +73,22 @@ constexpr std::int64_t kMaxGifPixels = std::int64_t{1} << 26;
 // least 3 bits and stands for at most 4096 pixels (the table's size).
 std::int64_t MostPixels(std::int64_t bytes) { return bytes * 8 / 3 * 4096; }
 
-PngPicture ReadImage(GifFileType* gif, int transparent, std::int64_t filesize) {
+picture::PngPicture ReadImage(GifFileType* gif, int transparent, std::int64_t filesize) {
   Check(gif, DGifGetImageDesc(gif));
   const GifImageDesc& desc = gif->Image;
-  if (desc.Width <= 0 || desc.Height <= 0) throw ConvertError("Empty GIF image.");
+  if (desc.Width <= 0 || desc.Height <= 0) throw picture::PictureError("Empty GIF image.");
   if (std::int64_t{desc.Width} * desc.Height > kMaxGifPixels) {
-    throw ConvertError("Picture too large.");
+    throw picture::PictureError("Picture too large.");
   }
   // A size the file's data cannot fill is refused before it is allocated.
   if (std::int64_t{desc.Width} * desc.Height > MostPixels(filesize)) {
-    throw ConvertError("Not a readable GIF file: the file is too short for a " +
+    throw picture::PictureError("Not a readable GIF file: the file is too short for a " +
                        std::to_string(desc.Width) + "x" + std::to_string(desc.Height) +
                        " image.");
   }
   const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-  if (map == nullptr) throw ConvertError("The GIF has no colour table.");
-  PngPicture pic;
+  if (map == nullptr) throw picture::PictureError("The GIF has no colour table.");
+  picture::PngPicture pic;
   pic.width = static_cast<std::uint32_t>(desc.Width);
   pic.height = static_cast<std::uint32_t>(desc.Height);
   for (int i = 0; i < map->ColorCount && i < 256; ++i) {
@@ -102,7 +102,7 @@ PngPicture ReadImage(GifFileType* gif, int transparent, std::int64_t filesize) {
 }
 
 // The first image of an opened GIF whose file holds `filesize` bytes.
-PngPicture FirstImage(GifFileType* gif, std::int64_t filesize) {
+picture::PngPicture FirstImage(GifFileType* gif, std::int64_t filesize) {
   int transparent = -1;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -114,9 +114,9 @@ PngPicture FirstImage(GifFileType* gif, std::int64_t filesize) {
       case IMAGE_DESC_RECORD_TYPE:
         return ReadImage(gif, transparent, filesize);
       case TERMINATE_RECORD_TYPE:
-        throw ConvertError("The GIF holds no image.");
+        throw picture::PictureError("The GIF holds no image.");
       default:
-        throw ConvertError("Not a readable GIF file: unknown record.");
+        throw picture::PictureError("Not a readable GIF file: unknown record.");
     }
   }
 }
@@ -132,7 +132,7 @@ int ReadMemory(GifFileType* gif, GifByteType* out, int n) {
 
 }  // namespace
 
-PngPicture PictureFromGif(const std::string& name) {
+picture::PngPicture PictureFromGif(const std::string& name) {
   int error = 0;
   GifHandle gif(DGifOpenFileName(name.c_str(), &error));
   if (!gif) Fail(error);
@@ -141,7 +141,7 @@ PngPicture PictureFromGif(const std::string& name) {
   return FirstImage(gif.get(), filesize);
 }
 
-PngPicture PictureFromGif(std::span<const std::uint8_t> bytes) {
+picture::PngPicture PictureFromGif(std::span<const std::uint8_t> bytes) {
   std::span<const std::uint8_t> rest = bytes;
   int error = 0;
   GifHandle gif(DGifOpen(&rest, ReadMemory, &error));

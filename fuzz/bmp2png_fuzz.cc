@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   try {
     converters::fuzz::WriteSmallPng(converters::PictureFromBmp(in));
-  } catch (const converters::ConvertError&) {
+  } catch (const picture::PictureError&) {
     // An orderly refusal.
   }
   return 0;

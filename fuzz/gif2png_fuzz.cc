@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     converters::fuzz::WriteSmallPng(
         converters::PictureFromGif(std::span<const std::uint8_t>(data, size)));
-  } catch (const converters::ConvertError&) {
+  } catch (const picture::PictureError&) {
     // An orderly refusal.
   }
   return 0;

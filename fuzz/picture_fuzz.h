@@ -2,16 +2,16 @@
 // as a PNG, as the converters do, to /dev/null.
 #pragma once
 
-#include "converters/png_picture.h"
+#include "picture/png_picture.h"
 
 namespace converters::fuzz {
 
-// Writes `picture` unless it is larger than a fuzz run should compress
+// Writes `pic` unless it is larger than a fuzz run should compress
 // (decoding such a picture is fuzzed all the same).
-inline void WriteSmallPng(PngPicture picture) {
+inline void WriteSmallPng(picture::PngPicture pic) {
   constexpr std::uint64_t kMostPixels = 1 << 20;
-  if (std::uint64_t{picture.width} * picture.height > kMostPixels) return;
-  WritePng("/dev/null", std::move(picture));
+  if (std::uint64_t{pic.width} * pic.height > kMostPixels) return;
+  picture::WritePng("/dev/null", std::move(pic));
 }
 
 }  // namespace converters::fuzz

@@ -15,8 +15,6 @@
 //   - read as a UTF-8 script, the file keeps its lines (those that are not
 //     "#" directives), and its diagnostics come in text order, each on the
 //     "?" it stands for, inside its line, at most 21 of them.
-#include <iconv.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/iconv_handle.h"
+#include "common/shift_jis.h"
 #include "plmc/source/source.h"
 #include "plmc/source/utf8_script.h"
 
@@ -37,8 +37,6 @@ void Check(bool ok, const char* what) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool IsTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 bool IsKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 
 // The length of the Shift-JIS character at `at` of `sjis`, 0 when there is
@@ -46,22 +44,22 @@ bool IsKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 std::size_t SjisLength(std::string_view sjis, std::size_t at) {
   const auto b = static_cast<unsigned char>(sjis[at]);
   if (b < 0x80 || IsKana(b)) return 1;
-  if (IsLead(b) && at + 1 < sjis.size() && IsTrail(static_cast<unsigned char>(sjis[at + 1])))
+  if (sjis::IsLeadByte(b) && at + 1 < sjis.size() && sjis::IsTrailByte(sjis[at + 1]))
     return 2;
   return 0;
 }
 
 // Shift-JIS text back to UTF-8 with iconv; false when iconv refuses it.
 bool BackToUtf8(std::string_view sjis, std::string& utf8) {
-  static const iconv_t cd = iconv_open("UTF-8", "CP932");
-  Check(cd != reinterpret_cast<iconv_t>(-1), "no converter from CP932");
+  static console::IconvHandle cd("CP932", "UTF-8");
+  Check(cd.ok(), "no converter from CP932");
   utf8.assign(sjis.size() * 3 + 4, '\0');
   char* from = const_cast<char*>(sjis.data());
   std::size_t inleft = sjis.size();
   char* to = utf8.data();
   std::size_t outleft = utf8.size();
-  std::size_t r = iconv(cd, &from, &inleft, &to, &outleft);
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::size_t r = cd.Convert(&from, &inleft, &to, &outleft);
+  cd.Reset();
   utf8.resize(utf8.size() - outleft);
   return r != static_cast<std::size_t>(-1) && inleft == 0;
 }

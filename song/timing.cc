@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/unique_file.h"
+
 namespace plm {
 
 namespace {
@@ -25,11 +27,8 @@ void SmfTiming::Reset() {
 }
 
 bool SmfTiming::ReadSMF(const char* fname) {
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
   Reset();
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(fname, "rb"));
+  const files::UniqueFile file(std::fopen(fname, "rb"));
   if (!file) return false;
   SmfInput in(file.get());
   const bool ok = Read(in);

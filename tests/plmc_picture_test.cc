@@ -10,6 +10,7 @@
 
 #include "bmptools/testing/bmp_builder.h"
 #include "converters/testing/picture_files.h"
+#include "picture/testing/png_decoder.h"
 #include "tests/plmc_cli.h"
 
 namespace plmtest {
@@ -33,7 +34,7 @@ class PlmcPictureTest : public PlmcTest {
     ASSERT_TRUE(converters::testing::WriteGif((dir.path() / name).string(), gif));
   }
   bool IsPng(const std::string& name) const {
-    return converters::testing::ReadPng((dir.path() / name).string()).error.empty();
+    return picture::testing::DecodePng((dir.path() / name).string()).error.empty();
   }
 };
 

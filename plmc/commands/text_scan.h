@@ -5,13 +5,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/shift_jis.h"
+
 namespace plmc {
 
-// A lead byte of a double-byte Shift-JIS character (code page 932).
-inline bool IsLeadByte(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+using sjis::IsLeadByte;
 
 // The length in bytes of the character at `pos`: a lead byte and the byte
 // after it move together, so a trail byte such as 0x7C is never read as a

@@ -1,11 +1,11 @@
 #include "plmc/driver/compile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
+#include "common/file_identity.h"
 #include "plmc/driver/report.h"
 
 namespace {
@@ -16,11 +16,6 @@ namespace {
 // the compiler take more memory or time than a machine has.
 constexpr uint64_t kDataLimitFloor = uint64_t{64} << 20;
 constexpr uint64_t kDataPerScriptByte = 64;
-
-bool SameFile(const struct stat& st, const SourceFiles::FileIdentity& id) {
-  return static_cast<uint64_t>(st.st_dev) == id.dev &&
-         static_cast<uint64_t>(st.st_ino) == id.ino;
-}
 
 }  // namespace
 
@@ -70,20 +65,16 @@ void Compiler::OpenOutput(const char* out) {
 // The output must not be one of the files the compilation reads: writing
 // it would destroy the input before, or while, it is used.
 void Compiler::RefuseOverwrite(const char* out, const char* smf) {
-  struct stat ost;
-  if (stat(out, &ost) != 0) return;  // a new file cannot be an input
+  const std::optional<files::FileIdentity> target = files::IdentityOf(out);
+  if (!target) return;  // a new file cannot be an input
   const auto& ids = infile->GetFileIdentities();
   std::string input;
   for (std::size_t i = 0; i < ids.size() && input.empty(); ++i) {
-    if (!SameFile(ost, ids[i])) continue;
+    if (ids[i] != *target) continue;
     const char* name = infile->GetSourceFilename(static_cast<int>(i));
     input = SourceFiles::NameForMessage(name, i != 0);
   }
-  struct stat sst;
-  if (input.empty() && stat(smf, &sst) == 0 && sst.st_dev == ost.st_dev &&
-      sst.st_ino == ost.st_ino) {
-    input = console_.ToUtf8(smf);
-  }
+  if (input.empty() && files::SameFile(out, smf)) input = console_.ToUtf8(smf);
   if (input.empty()) return;
   infile->ErrorMessage("出力ファイル '" + outname_ + "' は入力ファイル '" +
                            input + "' と同じファイルです",

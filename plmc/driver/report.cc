@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/console.h"
+#include "common/shift_jis.h"
 
 namespace plmc {
 
@@ -58,11 +59,6 @@ bool EndsLine(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 // neither a lead byte nor the byte after one.
 bool StandsAlone(char c) { return static_cast<unsigned char>(c) < 0x40; }
 
-bool IsLead(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 }  // namespace
 
 Echo EchoLine(const char* line, std::size_t point) {
@@ -86,13 +82,13 @@ Echo EchoLine(const char* line, std::size_t point) {
     while (from < point && !StandsAlone(line[from])) ++from;
     start = from < point ? from + 1 : point;
   }
-  while (start < want && start < point) start += IsLead(line[start]) ? 2 : 1;
+  while (start < want && start < point) start += sjis::IsLeadByte(line[start]) ? 2 : 1;
   if (start > point) start = point;
   std::size_t end = start;
   while (end < start + kEchoWindow) {
     // A CR before the caret is shown (as "?"), since the caret is beyond it.
     if (line[end] == '\n' || line[end] == '\0' || (end >= point && line[end] == '\r')) break;
-    std::size_t next = end + (IsLead(line[end]) && !EndsLine(line[end + 1]) ? 2 : 1);
+    std::size_t next = end + (sjis::IsLeadByte(line[end]) && !EndsLine(line[end + 1]) ? 2 : 1);
     if (next > start + kEchoWindow) break;
     end = next;
   }

@@ -390,8 +390,7 @@ void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   if (S_ISDIR(st.st_mode)) ReadError(FolderNotFile(NameForMessage(fname, from_script)));
   int number = static_cast<int>(source.size());
   source.push_back(fname);
-  identities.push_back(
-      {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+  identities.push_back(files::IdentityOf(st));
   // Room for the whole file before its lines are stored: the text can only
   // shrink. The text's room will be filled, so its pages are made present
   // at once rather than one fault at a time.

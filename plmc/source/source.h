@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_identity.h"
 #include "plmc/diag/error.h"
 
 namespace plmc {
@@ -90,10 +91,7 @@ class SourceFiles {
 
   // Identity of a file that was read (device and inode), so that the
   // compiler can refuse to write its output over one of its inputs.
-  struct FileIdentity {
-    uint64_t dev;
-    uint64_t ino;
-  };
+  using FileIdentity = files::FileIdentity;
 
   // Reads `fname` and every file it includes. Raises the errors of reading
   // ("ファイルが見つかりません '%s'", the two "#include" messages and the

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/shift_jis.h"
 #include "plmc/source/source.h"
 
 namespace {
@@ -137,10 +138,7 @@ constexpr std::array<uint8_t, 256> kHexValue = [] {
 constexpr char kSyntaxError[] = "文法エラー";
 constexpr char kUnclosedString[] = "引用符が閉じていません";
 
-// The first byte of a two-byte Shift-JIS character.
-bool IsLeadByte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
+using sjis::IsLeadByte;
 
 // A number takes every following hexadecimal digit. Its value is read from
 // those bytes as far as they are digits of its base: "0x" means base 16, a

@@ -1,7 +1,5 @@
 #include "plmc/source/utf8_script.h"
 
-#include <iconv.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +8,6 @@ namespace plmc {
 
 namespace {
 
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 // The table entry of a character Shift-JIS cannot hold.
 constexpr uint16_t kNone = 1;
 
@@ -112,13 +109,9 @@ char32_t Utf8Decode(std::string_view ch) {
   return cp;
 }
 
-Utf8ToSjis::Utf8ToSjis() : cd_(iconv_open("CP932", "UTF-8")) {}
+Utf8ToSjis::Utf8ToSjis() : cd_("UTF-8", "CP932") {}
 
-Utf8ToSjis::~Utf8ToSjis() {
-  if (ok()) iconv_close(static_cast<iconv_t>(cd_));
-}
-
-bool Utf8ToSjis::ok() const { return static_cast<iconv_t>(cd_) != kNoConverter; }
+bool Utf8ToSjis::ok() const { return cd_.ok(); }
 
 std::string_view Utf8ToSjis::Convert(std::string_view line, std::size_t keep) {
   bad_.clear();
@@ -172,7 +165,6 @@ void Utf8ToSjis::PutBad(std::string_view bytes, bool unconvertible, std::size_t 
 }
 
 uint16_t Utf8ToSjis::Ask(std::string_view ch) {
-  auto cd = static_cast<iconv_t>(cd_);
   char in[4];
   char out[8];
   std::memcpy(in, ch.data(), ch.size());
@@ -180,9 +172,9 @@ uint16_t Utf8ToSjis::Ask(std::string_view ch) {
   char* to = out;
   std::size_t inleft = ch.size();
   std::size_t outleft = sizeof out;
-  std::size_t r = iconv(cd, &from, &inleft, &to, &outleft);
+  std::size_t r = cd_.Convert(&from, &inleft, &to, &outleft);
   std::size_t n = static_cast<std::size_t>(to - out);
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  cd_.Reset();
   if (r == static_cast<std::size_t>(-1) || n == 0 || n > 2) return kNone;
   auto byte = [&](std::size_t k) { return static_cast<uint16_t>(static_cast<unsigned char>(out[k])); };
   return n == 1 ? static_cast<uint16_t>(0x100 + byte(0))

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/iconv_handle.h"
+
 namespace plmc {
 
 // The UTF-8 byte order mark.
@@ -44,7 +46,6 @@ class Utf8ToSjis {
   };
 
   Utf8ToSjis();
-  ~Utf8ToSjis();
   Utf8ToSjis(const Utf8ToSjis&) = delete;
   Utf8ToSjis& operator=(const Utf8ToSjis&) = delete;
   // False when iconv has no converter from UTF-8 to CP932.
@@ -66,7 +67,7 @@ class Utf8ToSjis {
   // not UTF-8, with its diagnostic when fewer than `keep` are kept.
   void PutBad(std::string_view bytes, bool unconvertible, std::size_t keep);
 
-  void* cd_;  // the iconv descriptor, (iconv_t)-1 when none
+  console::IconvHandle cd_;  // UTF-8 to CP932
   // The Shift-JIS form of every character of the Basic Multilingual Plane
   // asked for so far: 0 not asked yet, kNone none, 0x100 + byte for one
   // byte, the two bytes (0x8140 and above) for two. Made at the first line

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "common/unique_file.h"
 #include "plmc/writer/chunked_array.h"
 #include "plmc/writer/geometry.h"
 #include "plmc/writer/poutbuffer.h"
@@ -239,11 +240,8 @@ class PBinaryOut {
   POutBuffer scratch{0};       // the record being assembled
   char dropped[kMaxFixedPayload] = {};  // where a refused fixed record is stored
 
-  struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
   std::string filename;
-  std::unique_ptr<std::FILE, FileCloser> file;  // owned output, or null
+  files::UniqueFile file;                       // owned output, or null
   std::ostream* stream = nullptr;               // borrowed output, or null
   std::unique_ptr<uint8_t[]> pending;           // bytes not yet handed on
   size_t pendingsize = 0;

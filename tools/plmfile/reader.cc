@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "common/unique_file.h"
 #include "plmc/writer/plm_format.h"
 #include "plmc/writer/vlq.h"
 
@@ -229,10 +230,6 @@ const RecordKind* FindKind(Block block, int code) {
   return nullptr;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // True when the bytes read so far can still be the start of a PLM file.
 bool CanBePlm(const std::vector<uint8_t>& bytes) {
   size_t n = std::min(bytes.size(), kMagic.size());
@@ -332,7 +329,7 @@ uint32_t Reader::Quantity(size_t record) {
 }
 
 bool ReadFileBytes(const char* name, std::vector<uint8_t>& bytes, std::string& error) {
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(name, "rb"));
+  files::UniqueFile f(std::fopen(name, "rb"));
   if (!f) {
     error = std::string("cannot open: ") + std::strerror(errno);
     return false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "converters/png_picture.h"
+#include "picture/png_picture.h"
 
 namespace plm::view {
 
@@ -56,22 +56,22 @@ RgbImage Shrink(const Frame& frame, int width, int height) {
 }
 
 void WriteFramePng(const std::string& name, const Frame& frame) {
-  converters::PngPicture pic;
+  picture::PngPicture pic;
   pic.width = uint32_t(frame.width);
   pic.height = uint32_t(frame.height);
   pic.indexed = true;
   pic.palette.assign(frame.colors.begin(), frame.colors.end());
   pic.pixels = frame.indices;
-  converters::WritePng(name, std::move(pic));
+  picture::WritePng(name, std::move(pic));
 }
 
 void WriteRgbPng(const std::string& name, RgbImage image) {
-  converters::PngPicture pic;
+  picture::PngPicture pic;
   pic.width = uint32_t(image.width);
   pic.height = uint32_t(image.height);
   pic.indexed = false;
   pic.pixels = std::move(image.rgb);
-  converters::WritePng(name, std::move(pic));
+  picture::WritePng(name, std::move(pic));
 }
 
 }  // namespace plm::view

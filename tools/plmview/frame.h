@@ -33,7 +33,7 @@ Frame TakeFrame(const Player& player, double scale);
 RgbImage Shrink(const Frame& frame, int width, int height);
 
 // Writes `frame` as an indexed PNG (its indices exactly, the shown colours
-// as its colour table). Throws converters::ConvertError.
+// as its colour table). Throws picture::PictureError.
 void WriteFramePng(const std::string& name, const Frame& frame);
 
 void WriteRgbPng(const std::string& name, RgbImage image);

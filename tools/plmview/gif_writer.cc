@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "converters/png_picture.h"
+#include "picture/png_picture.h"
 
 namespace plm::view {
 namespace {
@@ -36,7 +36,7 @@ GifWriter::GifWriter(const std::string& name, int width, int height) : name_(nam
   int error = 0;
   gif_ = EGifOpenFileName(name.c_str(), false, &error);
   if (!gif_)
-    throw converters::ConvertError("Cannot write " + name + ": " + GifErrorString(error) + ".");
+    throw picture::PictureError("Cannot write " + name + ": " + GifErrorString(error) + ".");
   EGifSetGifVersion(gif_, true);
   Check(EGifPutScreenDesc(gif_, width, height, 8, 0, nullptr));
   // The NETSCAPE2.0 application extension: loop for ever.
@@ -54,7 +54,7 @@ GifWriter::~GifWriter() {
 void GifWriter::Check(int status) {
   if (status == GIF_OK) return;
   const char* why = GifErrorString(gif_ ? gif_->Error : 0);
-  throw converters::ConvertError("Cannot write " + name_ + ": " + (why ? why : "giflib failed") +
+  throw picture::PictureError("Cannot write " + name_ + ": " + (why ? why : "giflib failed") +
                                  ".");
 }
 
@@ -70,7 +70,7 @@ void GifWriter::Add(const Frame& frame, int centiseconds) {
   for (size_t i = 0; i < 256; ++i)
     colors[i] = {frame.colors[i][0], frame.colors[i][1], frame.colors[i][2]};
   ColorMapObject* map = GifMakeMapObject(256, colors);
-  if (!map) throw converters::ConvertError("Cannot write " + name_ + ": out of memory.");
+  if (!map) throw picture::PictureError("Cannot write " + name_ + ": out of memory.");
   const int put = EGifPutImageDesc(gif_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0, false, map);
   GifFreeMapObject(map);
   Check(put);
@@ -87,7 +87,7 @@ void GifWriter::Close() {
   GifFileType* gif = gif_;
   gif_ = nullptr;
   if (EGifCloseFile(gif, &error) != GIF_OK)
-    throw converters::ConvertError("Cannot write " + name_ + ": " + GifErrorString(error) + ".");
+    throw picture::PictureError("Cannot write " + name_ + ": " + GifErrorString(error) + ".");
 }
 
 }  // namespace plm::view

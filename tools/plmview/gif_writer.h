@@ -15,16 +15,16 @@ namespace plm::view {
 
 class GifWriter {
  public:
-  // Throws converters::ConvertError when the file cannot be created.
+  // Throws picture::PictureError when the file cannot be created.
   GifWriter(const std::string& name, int width, int height);
   ~GifWriter();
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
 
   // Adds `frame` (of the size given at construction), shown for
-  // `centiseconds`. Throws converters::ConvertError on a write failure.
+  // `centiseconds`. Throws picture::PictureError on a write failure.
   void Add(const Frame& frame, int centiseconds);
-  // Completes the file. Throws converters::ConvertError.
+  // Completes the file. Throws picture::PictureError.
   void Close();
 
  private:

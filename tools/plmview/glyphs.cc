@@ -1,10 +1,11 @@
 #include "tools/plmview/glyphs.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+
+#include "common/iconv_handle.h"
+#include "common/shift_jis.h"
 
 namespace plm::view {
 namespace {
@@ -16,38 +17,30 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsTrail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // A CP932 to UTF-32 converter, closed when it goes.
 class Converter {
  public:
-  Converter() : cd_(iconv_open("UTF-32LE", "CP932")) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  Converter() : cd_("CP932", "UTF-32LE") {}
+  bool ok() const { return cd_.ok(); }
 
   // The code point of one whole character, or nothing.
   std::optional<char32_t> Convert(std::span<const uint8_t> bytes) {
     if (!ok()) return std::nullopt;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    cd_.Reset();
     char in[2] = {};
     for (size_t i = 0; i < bytes.size(); ++i) in[i] = static_cast<char>(bytes[i]);
     unsigned char out[8] = {};
     char* inp = in;
     char* outp = reinterpret_cast<char*>(out);
     size_t inleft = bytes.size(), outleft = sizeof out;
-    if (iconv(cd_, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0 ||
+    if (cd_.Convert(&inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0 ||
         sizeof out - outleft != 4)
       return std::nullopt;
     return char32_t(out[0] | out[1] << 8 | out[2] << 16 | uint32_t(out[3]) << 24);
   }
 
  private:
-  iconv_t cd_;
+  console::IconvHandle cd_;
 };
 
 }  // namespace
@@ -105,7 +98,9 @@ std::vector<TextChar> SplitShiftJis(std::span<const uint8_t> text) {
   Converter convert;
   std::vector<TextChar> chars;
   for (size_t i = 0; i < text.size();) {
-    int n = (IsLead(text[i]) && i + 1 < text.size() && IsTrail(text[i + 1])) ? 2 : 1;
+    const bool pair =
+        sjis::IsLeadByte(text[i]) && i + 1 < text.size() && sjis::IsTrailByte(text[i + 1]);
+    int n = pair ? 2 : 1;
     chars.push_back({i, n, convert.Convert(text.subspan(i, size_t(n)))});
     i += size_t(n);
   }

@@ -1,11 +1,11 @@
 #include "tools/plmview/options.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
-#include <string_view>
-#include <algorithm>
+#include <type_traits>
 
 namespace plm::view {
 namespace {
@@ -31,17 +31,79 @@ bool Number(const std::string& text, double low, double high, double& value) {
 
 constexpr int64_t kMaxTick = int64_t{1} << 40;
 
-// The options that take a value, the next argument.
-constexpr std::string_view kValueOptions[] = {
-    "--at",  "--every", "-o",    "--output", "--sheet", "--columns", "--thumb-scale",
-    "--gif", "--fps",   "--scale", "--midi", "--font",
+// How an option's value is stored; false for a value out of its range or
+// no number at all.
+using Setter = bool (*)(const std::string& value, Options& o);
+
+template <auto kMember>
+bool SetText(const std::string& value, Options& o) {
+  o.*kMember = value;
+  return true;
+}
+
+template <auto kMember, int64_t kLow, int64_t kHigh>
+bool SetInteger(const std::string& value, Options& o) {
+  int64_t n = 0;
+  if (!Integer(value, kLow, kHigh, n)) return false;
+  o.*kMember = static_cast<std::remove_reference_t<decltype(o.*kMember)>>(n);
+  return true;
+}
+
+template <auto kMember, double kLow, double kHigh>
+bool SetNumber(const std::string& value, Options& o) {
+  return Number(value, kLow, kHigh, o.*kMember);
+}
+
+bool AddMoment(const std::string& value, Options& o) {
+  int64_t tick = 0;
+  if (!Integer(value, -kMaxTick, kMaxTick, tick)) return false;
+  o.at.push_back(tick);
+  return true;
+}
+
+// Every option; each takes a value, the next argument.
+struct OptionRow {
+  std::string_view name;
+  Setter set;
 };
 
+constexpr OptionRow kOptions[] = {
+    {"--at", AddMoment},
+    {"--every", SetInteger<&Options::every, 1, kMaxTick>},
+    {"-o", SetText<&Options::output>},
+    {"--output", SetText<&Options::output>},
+    {"--sheet", SetText<&Options::sheet>},
+    {"--columns", SetInteger<&Options::columns, 1, 1000>},
+    {"--thumb-scale", SetNumber<&Options::thumb_scale, 0.01, 4.0>},
+    {"--gif", SetText<&Options::gif>},
+    {"--fps", SetNumber<&Options::fps, 0.1, 100.0>},
+    {"--scale", SetNumber<&Options::scale, 0.01, 8.0>},
+    {"--midi", SetText<&Options::midi>},
+    {"--font", SetText<&Options::font>},
+};
+
+const OptionRow* FindOption(std::string_view name) {
+  for (const OptionRow& row : kOptions) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::span<const std::string_view> OptionNames() {
+  static constexpr auto kNames = [] {
+    std::array<std::string_view, std::size(kOptions)> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = kOptions[i].name;
+    return names;
+  }();
+  return kNames;
+}
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    // "-" alone, like any argument not starting with "-", is the file.
     if (a.size() < 2 || a[0] != '-') {
       if (!o.file.empty()) {
         error = "more than one file: '" + a + "'";
@@ -50,8 +112,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.file = a;
       continue;
     }
-    if (std::find(std::begin(kValueOptions), std::end(kValueOptions), a) ==
-        std::end(kValueOptions)) {
+    const OptionRow* option = FindOption(a);
+    if (option == nullptr) {
       error = "unknown option " + a;
       return false;
     }
@@ -60,34 +122,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       return false;
     }
     const std::string& v = args[++i];
-    int64_t n = 0;
-    bool ok = true;
-    if (a == "--at") {
-      ok = Integer(v, -kMaxTick, kMaxTick, n);
-      o.at.push_back(n);
-    } else if (a == "--every") {
-      ok = Integer(v, 1, kMaxTick, o.every);
-    } else if (a == "-o" || a == "--output") {
-      o.output = v;
-    } else if (a == "--sheet") {
-      o.sheet = v;
-    } else if (a == "--columns") {
-      ok = Integer(v, 1, 1000, n);
-      o.columns = int(n);
-    } else if (a == "--thumb-scale") {
-      ok = Number(v, 0.01, 4, o.thumb_scale);
-    } else if (a == "--gif") {
-      o.gif = v;
-    } else if (a == "--fps") {
-      ok = Number(v, 0.1, 100, o.fps);
-    } else if (a == "--scale") {
-      ok = Number(v, 0.01, 8, o.scale);
-    } else if (a == "--midi") {
-      o.midi = v;
-    } else if (a == "--font") {
-      o.font = v;
-    }
-    if (!ok) {
+    if (!option->set(v, o)) {
       error = "bad value for " + a + ": '" + v + "'";
       return false;
     }

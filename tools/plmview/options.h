@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plm::view {
@@ -55,7 +57,11 @@ struct Options {
 
 // Reads the arguments after the program name (--help, -h and --version
 // are answered before). On a bad command line returns false with a
-// one-line message in `error`.
+// one-line message in `error`. The options come from one table, in which
+// every option takes a value.
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error);
+
+// The names of the options of that table, in kUsage's order.
+std::span<const std::string_view> OptionNames();
 
 }  // namespace plm::view

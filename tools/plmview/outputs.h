@@ -62,7 +62,7 @@ class SheetOutput : public Observer {
   void Before(const Player& p, int64_t tick) override;
   void After(const Player& p, int64_t tick) override;
   void Finish(const Player& p) override;
-  // The sheet; throws converters::ConvertError.
+  // The sheet; throws picture::PictureError.
   void Write(const std::string& name) const;
   size_t count() const { return thumbs_.size(); }
 

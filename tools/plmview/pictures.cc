@@ -2,12 +2,12 @@
 
 #include <system_error>
 
-#include "converters/png_reader.h"
+#include "picture/png_reader.h"
 
 namespace plm::view {
 
-converters::PngPicture Pictures::Placeholder() {
-  converters::PngPicture p;
+picture::PngPicture Pictures::Placeholder() {
+  picture::PngPicture p;
   p.width = 64;
   p.height = 64;
   p.palette = {{0, 0, 0}, {255, 0, 255}};
@@ -17,7 +17,7 @@ converters::PngPicture Pictures::Placeholder() {
   return p;
 }
 
-const converters::PngPicture& Pictures::Get(const std::string& name) {
+const picture::PngPicture& Pictures::Get(const std::string& name) {
   auto it = cache_.find(name);
   if (it != cache_.end()) return it->second;
   std::filesystem::path path(name);
@@ -32,8 +32,8 @@ const converters::PngPicture& Pictures::Get(const std::string& name) {
     std::error_code ec;
     if (!std::filesystem::exists(candidate, ec)) continue;
     try {
-      return cache_.emplace(name, converters::ReadPng(candidate.string())).first->second;
-    } catch (const converters::ConvertError& e) {
+      return cache_.emplace(name, picture::ReadPng(candidate.string())).first->second;
+    } catch (const picture::PictureError& e) {
       problem = e.what();
       break;
     }

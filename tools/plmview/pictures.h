@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/png_picture.h"
+#include "picture/png_picture.h"
 
 namespace plm::view {
 
@@ -27,14 +27,14 @@ class Pictures {
   Pictures(std::vector<std::filesystem::path> folders, Log& log)
       : folders_(std::move(folders)), log_(log) {}
 
-  const converters::PngPicture& Get(const std::string& name);
+  const picture::PngPicture& Get(const std::string& name);
 
-  static converters::PngPicture Placeholder();
+  static picture::PngPicture Placeholder();
 
  private:
   std::vector<std::filesystem::path> folders_;
   Log& log_;
-  std::map<std::string, converters::PngPicture> cache_;
+  std::map<std::string, picture::PngPicture> cache_;
 };
 
 }  // namespace plm::view

@@ -14,7 +14,7 @@ std::string TextOf(file::Text t) { return std::string(t.begin(), t.end()); }
 
 // The index of the colour of `colors` nearest to `c` (squared distance;
 // the lowest index among equals).
-uint8_t Nearest(const Colors& colors, const converters::Rgb& c) {
+uint8_t Nearest(const Colors& colors, const picture::Rgb& c) {
   int best = 0;
   long bestd = -1;
   for (int i = 0; i < 256; ++i) {
@@ -133,7 +133,7 @@ void Player::Do(const file::FreePalette& r) {
 
 void Player::Do(const file::AllocateScreenWithLoad& r) {
   const std::string name = TextOf(r.file);
-  const converters::PngPicture& pic = pictures_.Get(name);
+  const picture::PngPicture& pic = pictures_.Get(name);
   if (r.pal != kNoPalette) {
     Colors& colors = palettes_[r.pal];
     if (pic.indexed)
@@ -145,7 +145,7 @@ void Player::Do(const file::AllocateScreenWithLoad& r) {
   Place(r.scr, std::move(s));
 }
 
-void Player::LoadPixels(Screen& s, const converters::PngPicture& pic, const std::string& name,
+void Player::LoadPixels(Screen& s, const picture::PngPicture& pic, const std::string& name,
                         const Colors& colors) {
   if (pic.indexed) {
     s.pixels = pic.pixels;
@@ -156,7 +156,7 @@ void Player::LoadPixels(Screen& s, const converters::PngPicture& pic, const std:
               "' is truecolour: its colours are mapped to the nearest of its palette");
   std::unordered_map<uint32_t, uint8_t> known;
   for (size_t i = 0; i < s.pixels.size(); ++i) {
-    const converters::Rgb c = {pic.pixels[3 * i], pic.pixels[3 * i + 1], pic.pixels[3 * i + 2]};
+    const picture::Rgb c = {pic.pixels[3 * i], pic.pixels[3 * i + 1], pic.pixels[3 * i + 2]};
     const uint32_t key = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
     auto it = known.find(key);
     if (it == known.end()) it = known.emplace(key, Nearest(colors, c)).first;

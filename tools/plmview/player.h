@@ -89,7 +89,7 @@ class Player {
   void Skip() { ++skipped_; }
   // Palette `n` changed: the view follows when it is the shown one.
   void Changed(uint16_t n);
-  void LoadPixels(Screen& s, const converters::PngPicture& pic, const std::string& name,
+  void LoadPixels(Screen& s, const picture::PngPicture& pic, const std::string& name,
                   const Colors& colors);
   void DrawCell(Screen& s, int x, int y, int width, const std::optional<Glyph>& glyph,
                 const file::DrawString& r);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "converters/png_picture.h"
+#include "picture/png_picture.h"
 #include "plmc/writer/pwrdout.h"
 #include "tests/cli_harness.h"
 #include "tools/plmview/playback.h"
@@ -349,13 +349,13 @@ TEST(PlayerTest, DrawingOnTheDisplayShowsOnlyAtThePresent) {
 
 TEST(PlayerTest, PictureLoadTakesSizeIndicesAndPalette) {
   plmtest::TempDir dir;
-  converters::PngPicture pic;
+  picture::PngPicture pic;
   pic.width = 3;
   pic.height = 1;
   pic.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
   pic.transparent = 2;
   pic.pixels = {2, 0, 1};
-  converters::WritePng((dir / "pic.png").string(), pic);
+  picture::WritePng((dir / "pic.png").string(), pic);
   Warnings log;
   Pictures pictures({dir.path()}, log);
   Player player(pictures, nullptr, log);
@@ -406,12 +406,12 @@ TEST(PlayerTest, MissingPictureIsAPlaceholderWithOneWarning) {
 
 TEST(PlayerTest, TruecolourPictureTakesTheNearestColoursWithOneWarning) {
   plmtest::TempDir dir;
-  converters::PngPicture pic;
+  picture::PngPicture pic;
   pic.width = 3;
   pic.height = 1;
   pic.indexed = false;
   pic.pixels = {250, 10, 0, 0, 0, 200, 0, 0, 0};
-  converters::WritePng((dir / "rgb.png").string(), pic);
+  picture::WritePng((dir / "rgb.png").string(), pic);
   Warnings log;
   Pictures pictures({dir.path()}, log);
   Player player(pictures, nullptr, log);

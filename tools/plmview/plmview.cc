@@ -18,7 +18,7 @@
 
 #include "common/program_text.h"
 #include "common/version.h"
-#include "converters/png_picture.h"
+#include "picture/png_picture.h"
 #include "tools/plmfile/reader.h"
 #include "tools/plmview/options.h"
 #include "tools/plmview/outputs.h"
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   }
   try {
     return Run(o);
-  } catch (const converters::ConvertError& e) {
+  } catch (const picture::PictureError& e) {
     return Fail("", e.what());
   } catch (const std::bad_alloc&) {
     return Fail(o.file, "not enough memory");

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/png_reader.h"
+#include "picture/png_reader.h"
 #include "plmc/writer/pwrdout.h"
 #include "tests/cli_harness.h"
 #include "tools/plmview/testing/long_show.h"
@@ -32,13 +32,13 @@ plmtest::RunResult Plmview(const fs::path& cwd, const std::vector<std::string>& 
 
 // The picture's pixels as RGB, whatever its colour type.
 std::vector<uint8_t> Pixels(const fs::path& png, uint32_t& width, uint32_t& height) {
-  converters::PngPicture pic = converters::ReadPng(png.string());
+  picture::PngPicture pic = picture::ReadPng(png.string());
   width = pic.width;
   height = pic.height;
   if (!pic.indexed) return pic.pixels;
   std::vector<uint8_t> rgb;
   for (uint8_t i : pic.pixels) {
-    converters::Rgb c = i < pic.palette.size() ? pic.palette[i] : converters::Rgb{0, 0, 0};
+    picture::Rgb c = i < pic.palette.size() ? pic.palette[i] : picture::Rgb{0, 0, 0};
     rgb.insert(rgb.end(), c.begin(), c.end());
   }
   return rgb;

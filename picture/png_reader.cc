@@ -1,4 +1,4 @@
-#include "converters/png_reader.h"
+#include "picture/png_reader.h"
 
 #include <png.h>
 
@@ -6,11 +6,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
-#include "converters/png_failure.h"
+#include "common/unique_file.h"
+#include "picture/png_failure.h"
 
-namespace converters {
+namespace picture {
 namespace {
 
 // Pictures wider or higher than this are refused before their rows are
@@ -68,21 +68,17 @@ bool ReadStream(std::FILE* file, PngPicture* pic, std::vector<png_bytep>* rows,
   return true;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 PngPicture ReadPng(const std::string& name) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
-  if (!file) throw ConvertError("Cannot read " + name + ": " + std::strerror(errno) + ".");
+  files::UniqueFile file(std::fopen(name.c_str(), "rb"));
+  if (!file) throw PictureError("Cannot read " + name + ": " + std::strerror(errno) + ".");
   PngPicture pic;
   std::vector<png_bytep> rows;
   PngFailure failure;
   if (!ReadStream(file.get(), &pic, &rows, failure))
-    throw ConvertError("Cannot read " + name + ": " + failure.message + ".");
+    throw PictureError("Cannot read " + name + ": " + failure.message + ".");
   return pic;
 }
 
-}  // namespace converters
+}  // namespace picture

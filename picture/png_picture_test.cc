@@ -1,14 +1,13 @@
-#include "converters/png_picture.h"
+#include "picture/png_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "bmptools/testing/bmp_builder.h"
-#include "converters/testing/picture_files.h"
+#include "picture/testing/png_decoder.h"
 #include "tests/cli_harness.h"
 
-namespace converters {
+namespace picture {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -37,7 +36,7 @@ TEST(WritePngTest, IndexedDepthFollowsThePaletteSize) {
     const std::uint8_t last = static_cast<std::uint8_t>(c.entries - 1);
     pic.pixels = {0, last, 0, last, last, 1};
     WritePng(dir / "p.png", pic);
-    testing::DecodedPng png = testing::ReadPng(dir / "p.png");
+    testing::DecodedPng png = testing::DecodePng(dir / "p.png");
     ASSERT_EQ(png.error, "") << c.entries;
     EXPECT_EQ(png.colortype, 3) << c.entries;
     EXPECT_EQ(png.bitdepth, c.depth) << c.entries;
@@ -56,7 +55,7 @@ TEST(WritePngTest, PaletteGrowsToCoverEveryIndexAndTheTransparentOne) {
   pic.pixels = {1, 5};
   pic.transparent = 9;
   WritePng(dir / "p.png", pic);
-  testing::DecodedPng png = testing::ReadPng(dir / "p.png");
+  testing::DecodedPng png = testing::DecodePng(dir / "p.png");
   ASSERT_EQ(png.error, "");
   ASSERT_EQ(png.palette.size(), 10u);
   EXPECT_EQ(png.palette[1], (Rgb{40, 50, 60}));
@@ -77,7 +76,7 @@ TEST(WritePngTest, PaletteCoversTheHighestIndexWhereverItLies) {
     pic.pixels.assign(200, 1);
     pic.pixels[at] = 77;
     WritePng(dir / "p.png", pic);
-    testing::DecodedPng png = testing::ReadPng(dir / "p.png");
+    testing::DecodedPng png = testing::DecodePng(dir / "p.png");
     ASSERT_EQ(png.error, "") << at;
     EXPECT_EQ(png.palette.size(), 78u) << at;
     EXPECT_EQ(png.pixels, pic.pixels) << at;
@@ -92,7 +91,7 @@ TEST(WritePngTest, TruecolourRowsStayInOrder) {
   pic.height = 2;
   pic.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   WritePng(dir / "p.png", pic);
-  testing::DecodedPng png = testing::ReadPng(dir / "p.png");
+  testing::DecodedPng png = testing::DecodePng(dir / "p.png");
   ASSERT_EQ(png.error, "");
   EXPECT_EQ(png.colortype, 2);
   EXPECT_EQ(png.bitdepth, 8);
@@ -131,8 +130,9 @@ TEST(WritePngTest, HugePicturesAreDeflatedFast) {
       pic.pixels[i] = static_cast<std::uint8_t>(i / 4096);
     }
     WritePng(dir / "p.png", pic);
-    EXPECT_EQ(DeflateLevelOf(bmptools::testing::ReadBytes(dir / "p.png")), c.level) << c.width;
-    testing::DecodedPng png = testing::ReadPng(dir / "p.png");
+    const std::string written = dir.Read("p.png");
+    EXPECT_EQ(DeflateLevelOf(Bytes(written.begin(), written.end())), c.level) << c.width;
+    testing::DecodedPng png = testing::DecodePng(dir / "p.png");
     ASSERT_EQ(png.error, "") << c.width;
     EXPECT_EQ(png.pixels, pic.pixels) << c.width;
   }
@@ -144,11 +144,11 @@ TEST(WritePngTest, FailureLeavesNothingBehind) {
   pic.width = 1;
   pic.height = 1;
   pic.pixels = {0};
-  EXPECT_THROW(WritePng(dir / "missing/p.png", pic), ConvertError);
+  EXPECT_THROW(WritePng(dir / "missing/p.png", pic), PictureError);
   PngPicture empty;
-  EXPECT_THROW(WritePng(dir / "p.png", empty), ConvertError);
+  EXPECT_THROW(WritePng(dir / "p.png", empty), PictureError);
   EXPECT_EQ(dir.List(), std::vector<std::string>{});
 }
 
 }  // namespace
-}  // namespace converters
+}  // namespace picture

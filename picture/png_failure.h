@@ -1,4 +1,4 @@
-// libpng's errors as the converters and the PNG reader take them: libpng
+// libpng's errors as the PNG writer and reader take them: libpng
 // calls OnPngError, which keeps the message and jumps back to the setjmp
 // of the caller's PngFailure; warnings are dropped.
 #pragma once
@@ -8,7 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 
-namespace converters {
+namespace picture {
 
 struct PngFailure {
   std::jmp_buf jump;
@@ -23,4 +23,4 @@ inline void OnPngError(png_structp png, png_const_charp message) {
 
 inline void OnPngWarning(png_structp, png_const_charp) {}
 
-}  // namespace converters
+}  // namespace picture

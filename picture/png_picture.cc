@@ -1,4 +1,4 @@
-#include "converters/png_picture.h"
+#include "picture/png_picture.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -8,13 +8,12 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
-#include "bmptools/bitmap_file.h"
 #include "common/replacing_file.h"
-#include "converters/png_failure.h"
+#include "common/unique_file.h"
+#include "picture/png_failure.h"
 
-namespace converters {
+namespace picture {
 
 namespace {
 
@@ -93,9 +92,9 @@ std::uint8_t HighestIndex(const std::vector<std::uint8_t>& pixels) {
 }
 
 PngPlan Plan(PngPicture& pic) {
-  if (pic.width == 0 || pic.height == 0) throw ConvertError("Empty picture.");
+  if (pic.width == 0 || pic.height == 0) throw PictureError("Empty picture.");
   if (pic.width > kMaxPngSide || pic.height > kMaxPngSide) {
-    throw ConvertError("Picture too large for PNG.");
+    throw PictureError("Picture too large for PNG.");
   }
   PngPlan plan;
   plan.picture = &pic;
@@ -118,27 +117,23 @@ PngPlan Plan(PngPicture& pic) {
   return plan;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 void WritePng(const std::string& name, PngPicture picture) {
   PngPlan plan = Plan(picture);
   try {
     files::ReplacingFile target(name);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(target.path().c_str(), "wb"));
-    if (!file) throw ConvertError("Cannot write " + name + ": " + std::strerror(errno) + ".");
+    files::UniqueFile file(std::fopen(target.path().c_str(), "wb"));
+    if (!file) throw PictureError("Cannot write " + name + ": " + std::strerror(errno) + ".");
     PngFailure failure;
     bool written = WriteStream(file.get(), plan, failure);
     errno = 0;
     bool closed = std::fclose(file.release()) == 0;
-    if (!written) throw ConvertError("Cannot write " + name + ": " + failure.message + ".");
-    if (!closed) throw ConvertError("Cannot write " + name + ": " + std::strerror(errno) + ".");
+    if (!written) throw PictureError("Cannot write " + name + ": " + failure.message + ".");
+    if (!closed) throw PictureError("Cannot write " + name + ": " + std::strerror(errno) + ".");
     target.Commit();
   } catch (const files::ReplaceError& e) {
-    throw ConvertError(e.what());
+    throw PictureError(e.what());
   }
 }
 
@@ -150,4 +145,4 @@ std::string PngName(const std::string& name) {
   return name.substr(0, dot) + ".png";
 }
 
-}  // namespace converters
+}  // namespace picture

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-namespace converters {
+namespace picture {
 
-// An orderly failure of a conversion; the message is one line.
-class ConvertError : public std::runtime_error {
+// An orderly failure of reading or writing a picture; the message is one
+// line.
+class PictureError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -41,7 +42,7 @@ constexpr std::uint32_t kMaxPngSide = 1000000;
 // lies beyond it, and the bit depth is the smallest of 1, 2, 4 and 8 that
 // holds every entry. A picture of more than 16 Mi pixels is deflated with
 // run-length matching only, which is fast on the largest pictures. Throws
-// ConvertError, also for a side longer than kMaxPngSide.
+// PictureError, also for a side longer than kMaxPngSide.
 void WritePng(const std::string& name, PngPicture picture);
 
 // The name of the PNG file made from the picture `name`: the extension of
@@ -49,4 +50,4 @@ void WritePng(const std::string& name, PngPicture picture);
 // ".png" appended when that part has no ".".
 std::string PngName(const std::string& name);
 
-}  // namespace converters
+}  // namespace picture

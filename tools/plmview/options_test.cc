@@ -1,0 +1,115 @@
+#include "tools/plmview/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace plm::view {
+namespace {
+
+using Args = std::vector<std::string>;
+
+Options Parsed(const Args& args) {
+  Options o;
+  std::string error;
+  EXPECT_TRUE(ParseOptions(args, o, error)) << error;
+  EXPECT_EQ(error, "");
+  return o;
+}
+
+TEST(OptionsTest, EveryOptionStoresItsValue) {
+  const Options o = Parsed({"--at", "-5", "show.plm", "--at", "1099511627776", "--every", "48",
+                            "-o", "out/", "--sheet", "s.png", "--columns", "1000",
+                            "--thumb-scale", "0.01", "--gif", "g.gif", "--fps", "100",
+                            "--scale", "8", "--midi", "song.mid", "--font", "f.hex"});
+  EXPECT_EQ(o.file, "show.plm");
+  EXPECT_EQ(o.at, (std::vector<int64_t>{-5, int64_t{1} << 40}));
+  EXPECT_EQ(o.every, 48);
+  EXPECT_EQ(o.output, "out/");
+  EXPECT_EQ(o.sheet, "s.png");
+  EXPECT_EQ(o.columns, 1000);
+  EXPECT_EQ(o.thumb_scale, 0.01);
+  EXPECT_EQ(o.gif, "g.gif");
+  EXPECT_EQ(o.fps, 100);
+  EXPECT_EQ(o.scale, 8);
+  EXPECT_EQ(o.midi, "song.mid");
+  EXPECT_EQ(o.font, "f.hex");
+}
+
+TEST(OptionsTest, DefaultsAndTheLaterOfTwoValues) {
+  const Options plain = Parsed({"show.plm"});
+  EXPECT_TRUE(plain.at.empty());
+  EXPECT_EQ(plain.every, 0);
+  EXPECT_FALSE(plain.output || plain.sheet || plain.gif || plain.midi || plain.font);
+  EXPECT_EQ(plain.columns, 5);
+  EXPECT_EQ(plain.thumb_scale, 0.25);
+  EXPECT_EQ(plain.fps, 10);
+  EXPECT_EQ(plain.scale, 1);
+
+  const Options twice = Parsed({"--output", "a", "-o", "b", "--fps", "2", "--fps", "3", "-"});
+  EXPECT_EQ(twice.output, "b");
+  EXPECT_EQ(twice.fps, 3);
+  EXPECT_EQ(twice.file, "-");  // "-" alone names a file
+}
+
+TEST(OptionsTest, BadCommandLinesSayWhatIsWrong) {
+  struct Case { Args args; const char* error; };
+  const Case cases[] = {
+      {{}, "no PLM file given"},
+      {{"--fps", "5"}, "no PLM file given"},
+      {{"a.plm", "b.plm"}, "more than one file: 'b.plm'"},
+      {{"a.plm", "--fast", "1"}, "unknown option --fast"},
+      {{"a.plm", "-O", "x"}, "unknown option -O"},
+      {{"a.plm", "--at=5"}, "unknown option --at=5"},
+      {{"a.plm", "--help"}, "unknown option --help"},  // answered before parsing
+      {{"a.plm", "--midi"}, "option --midi needs a value"},
+      {{"a.plm", "--at", ""}, "bad value for --at: ''"},
+      {{"a.plm", "--at", "1099511627777"}, "bad value for --at: '1099511627777'"},
+      {{"a.plm", "--at", "-1099511627777"}, "bad value for --at: '-1099511627777'"},
+      {{"a.plm", "--at", "12x"}, "bad value for --at: '12x'"},
+      {{"a.plm", "--every", "0"}, "bad value for --every: '0'"},
+      {{"a.plm", "--columns", "1001"}, "bad value for --columns: '1001'"},
+      {{"a.plm", "--columns", "0"}, "bad value for --columns: '0'"},
+      {{"a.plm", "--thumb-scale", "4.5"}, "bad value for --thumb-scale: '4.5'"},
+      {{"a.plm", "--fps", "0.09"}, "bad value for --fps: '0.09'"},
+      {{"a.plm", "--fps", "nan"}, "bad value for --fps: 'nan'"},
+      {{"a.plm", "--scale", "inf"}, "bad value for --scale: 'inf'"},
+      {{"a.plm", "--scale", "0.001"}, "bad value for --scale: '0.001'"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(ParseOptions(c.args, o, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// The names the help text shows as options, in its order: those at the
+// start of its indented lines, "-o, --output PATH" giving two.
+std::vector<std::string> ShownOptions(std::string_view usage) {
+  std::vector<std::string> names;
+  std::string_view::size_type at = 0;
+  while ((at = usage.find("\n  -", at)) != std::string_view::npos) {
+    at += 3;
+    for (;;) {
+      const std::string_view::size_type end = usage.find_first_of(", \n", at);
+      names.emplace_back(usage.substr(at, end - at));
+      if (usage.substr(end, 3) != ", -") break;
+      at = end + 2;
+    }
+  }
+  return names;
+}
+
+// The help text is written by hand: it shows the options of the table, in
+// the table's order, and besides them only --help and --version.
+TEST(OptionsTest, TheHelpShowsTheOptionsOfTheTable) {
+  std::vector<std::string> table(OptionNames().begin(), OptionNames().end());
+  table.push_back("--help");
+  table.push_back("--version");
+  EXPECT_EQ(ShownOptions(kUsage), table);
+}
+
+}  // namespace
+}  // namespace plm::view
