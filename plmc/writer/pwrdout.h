@@ -35,10 +35,10 @@
 #include <vector>
 
 #include "plmc/writer/chunked_array.h"
-#include "plmc/writer/geometry.h"
+#include "plm/format/geometry.h"
 #include "plmc/writer/poutbuffer.h"
 #include "plmc/writer/record_store.h"
-#include "plmc/writer/vlq.h"
+#include "plm/format/vlq.h"
 
 namespace plm {
 

@@ -2,7 +2,7 @@
 // record (code, then its payload fields in order) and collects it.
 #include <cstring>
 
-#include "plmc/writer/plm_format.h"
+#include "plm/format/plm_format.h"
 #include "plmc/writer/pwrdout.h"
 
 namespace plm {

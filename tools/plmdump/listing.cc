@@ -4,7 +4,7 @@
 #include <string_view>
 #include <variant>
 
-#include "tools/plmfile/reader.h"
+#include "plm/format/reader.h"
 
 namespace plm::dump {
 namespace {

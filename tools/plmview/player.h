@@ -19,7 +19,7 @@
 #include <set>
 #include <string>
 
-#include "tools/plmfile/reader.h"
+#include "plm/format/reader.h"
 #include "tools/plmview/glyphs.h"
 #include "tools/plmview/pictures.h"
 #include "tools/plmview/screen.h"

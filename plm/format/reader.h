@@ -1,4 +1,4 @@
-// Reading PLM event files (layout in plmc/writer/plm_format.h): the records
+// Reading PLM event files (layout in plm/format/plm_format.h): the records
 // of both blocks, one at a time, each decoded into a typed form. plmdump
 // lists them, plmview plays them.
 //
@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "plmc/writer/geometry.h"
+#include "plm/format/geometry.h"
 
 namespace plm::file {
 

@@ -1,4 +1,4 @@
-#include "tools/plmfile/reader.h"
+#include "plm/format/reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "plmc/writer/plm_format.h"
-#include "plmc/writer/vlq.h"
+#include "plm/format/plm_format.h"
+#include "plm/format/vlq.h"
 
 namespace plm::file {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/plmfile/reader.h"
+#include "plm/format/reader.h"
 
 #include <gtest/gtest.h>
 
