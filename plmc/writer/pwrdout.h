@@ -1,4 +1,5 @@
-// PBinaryOut: the writer of the PLM event file (layout in plm_format.h).
+// PBinaryOut: the writer of the PLM event file (layout and record kinds in
+// plm/format/plm_format.h).
 //
 // The prologue is written at construction. Every record operation assembles
 // one record and collects it as a packet stamped with the current time and
@@ -34,11 +35,12 @@
 #include <string>
 #include <vector>
 
-#include "plmc/writer/chunked_array.h"
 #include "plm/format/geometry.h"
+#include "plm/format/plm_format.h"
+#include "plm/format/vlq.h"
+#include "plmc/writer/chunked_array.h"
 #include "plmc/writer/poutbuffer.h"
 #include "plmc/writer/record_store.h"
-#include "plm/format/vlq.h"
 
 namespace plm {
 
@@ -73,7 +75,7 @@ class PBinaryOut {
     uint8_t green;
     uint8_t blue;
   };
-  static_assert(sizeof(Palette) == 4, "palette entries are copied as they lie");
+  static_assert(sizeof(Palette) == kPaletteEntryBytes, "palette entries are copied as they lie");
 
   // A collected record: its tick, its sequence number within the run, and
   // its framed bytes (L as a variable-length quantity, code, payload) in
@@ -122,11 +124,16 @@ class PBinaryOut {
 
   // What the fixed-size records that commands count before writing them
   // take against the bound.
-  static constexpr uint64_t kMoveBytes = DataRecordBytes(18);  // also MoveTransparent
-  static constexpr uint64_t kMoveMask8x8Bytes = DataRecordBytes(28);
-  static constexpr uint64_t kMergePaletteBytes = DataRecordBytes(14);
-  static constexpr uint64_t kStorePaletteBytes = DataRecordBytes(2);
-  static constexpr uint64_t kStoreVRAMAreaBytes = DataRecordBytes(14);
+  static constexpr uint64_t kMoveBytes =  // also MoveTransparent
+      DataRecordBytes(FixedPayload(DataCode::Move));
+  static constexpr uint64_t kMoveMask8x8Bytes =
+      DataRecordBytes(LeastPayload(DataCode::MoveMask) + MaskBytes(8, 8));
+  static constexpr uint64_t kMergePaletteBytes =
+      DataRecordBytes(FixedPayload(DataCode::MergePalette));
+  static constexpr uint64_t kStorePaletteBytes =
+      DataRecordBytes(FixedPayload(DataCode::StorePalette));
+  static constexpr uint64_t kStoreVRAMAreaBytes =
+      DataRecordBytes(FixedPayload(DataCode::StoreVRAMArea));
 
   // Time. Refused (false, time unchanged, error recorded) when the result
   // would pass kMaxTick.
@@ -219,6 +226,12 @@ class PBinaryOut {
     return reinterpret_cast<char*>(room + 2);
   }
   char* FixedOther(int cmd, uint32_t payload);
+  // The record of fixed fields of kind `code`, of the format's payload size.
+  template <DataCode code>
+  char* Fixed() {
+    static_assert(FixedPayload(code) <= kMaxFixedPayload);
+    return Fixed(static_cast<int>(code), FixedPayload(code));
+  }
   void Sorting();
   void OutPackets();
   void FreePackets();
