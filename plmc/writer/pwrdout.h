@@ -156,43 +156,45 @@ class PBinaryOut {
   void CompilerName(const char* str);
   void SourceFilename(int n, const char* str);
 
-  // Data records (WRD commands); code in brackets. Word fields keep the low
-  // 16 bits, byte fields the low 8 bits; texts run to the end of the record.
-  void AllocatePalette(int pal);                                   // 0x21
-  void AllocatePalette(const int* pal, int pals);                  // 0x21
-  void FreePalette(int pal);                                       // 0x22
-  void FreePalette(const int* pal, int pals);                      // 0x22
-  void AllocateScreen(const VScreenDescription& vsd);              // 0x25
-  void AllocateScreen(const VScreenDescription* vsd, int vsds);    // 0x25
-  void FreeScreen(int pal);                                        // 0x26
-  void FreeScreen(const int* pal, int pals);                       // 0x26
-  void AllocateScreenWithLoad(int scr, int pal, const char* str);  // 0x27
-  void StorePalette(int pal);                                      // 0x31
-  void StoreVRAM(int scr, const PPoint& p);                        // 0x35
+  // Data records (WRD commands), each of the DataCode of its name
+  // (MoveTransparent writes a Move record, StoreVRAM with three points a
+  // StoreVRAMArea record). Word fields keep the low 16 bits, byte fields
+  // the low 8 bits; texts run to the end of the record.
+  void AllocatePalette(int pal);
+  void AllocatePalette(const int* pal, int pals);
+  void FreePalette(int pal);
+  void FreePalette(const int* pal, int pals);
+  void AllocateScreen(const VScreenDescription& vsd);
+  void AllocateScreen(const VScreenDescription* vsd, int vsds);
+  void FreeScreen(int pal);
+  void FreeScreen(const int* pal, int pals);
+  void AllocateScreenWithLoad(int scr, int pal, const char* str);
+  void StorePalette(int pal);
+  void StoreVRAM(int scr, const PPoint& p);
   void StoreVRAM(int scr, const PPoint& p, const PPoint& p2,
-                 const PPoint& p3);                                // 0x36
-  void SetPalette(int palnum, const Palette* pal, int palettes);   // 0x41
+                 const PPoint& p3);
+  void SetPalette(int palnum, const Palette* pal, int palettes);
   void MergePalette(int pal1, int pal2, int palout, int pal1s, int pal1m,
                     int pal1out, int pal2s, int pal2m, int pal2out,
-                    int per1, int per2);                           // 0x42
-  void CopyPalette(int src, int dest);                             // 0x43
-  // `mask` points to 32 bytes.
-  void CopyMaskPalette(int src, int dest, const char* mask);       // 0x44
+                    int per1, int per2);
+  void CopyPalette(int src, int dest);
+  // `mask` points to kPaletteMaskBytes bytes.
+  void CopyMaskPalette(int src, int dest, const char* mask);
   void DrawString(int scr, int mask, int mode, int color, int bgcolor,
-                  const PPoint& p, const char* str);               // 0x51
-  void DrawBoxFill(int scr, int mask, const PRect& r, int color);  // 0x52
-  void DrawLine(int src, int mask, const PRect& r, int color);     // 0x55
+                  const PPoint& p, const char* str);
+  void DrawBoxFill(int scr, int mask, const PRect& r, int color);
+  void DrawLine(int src, int mask, const PRect& r, int color);
   void Move(int src, int dest, int mask, const PRect& srcr,
-            const PPoint& destp);                                  // 0x61
+            const PPoint& destp);
   void MoveTransparent(int src, int dest, int mask, const PRect& srcr,
-                       const PPoint& destp);                       // 0x61
-  // `mk` holds ((masksz.x + 7) / 8) * masksz.y bytes; the sizes are
+                       const PPoint& destp);
+  // `mk` holds MaskBytes(masksz.x, masksz.y) bytes; the sizes are
   // written as single bytes, so callers keep them below 256.
   void MoveMask(int src, int dest, int mask, int trp, const PRect& srcr,
                 const PPoint& destp, const PPoint& masksz,
-                const char* mk);                                   // 0x62
-  void Debug(int file, int line);                                  // 0x71
-  void Unique(const char* data, int length);                       // 0x7F
+                const char* mk);
+  void Debug(int file, int line);
+  void Unique(const char* data, int length);
   // A record of code `p & 0xFF` with `length` bytes of `data`.
   void DirectCommand(int p, const char* data, int length);
 
