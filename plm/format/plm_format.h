@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace plm {
@@ -150,27 +151,35 @@ inline constexpr RecordKind kRecordKinds[] = {
     DataKind(DataCode::Unique, "Unique", 0, Tail::Text),
 };
 
+// The index in kRecordKinds of the row of `code` in `block`, or -1 for a
+// code the format does not define. (An index rather than a pointer, so
+// that it is a constant expression in every build.)
+constexpr int RecordKindIndex(Block block, uint8_t code) {
+  for (size_t i = 0; i < std::size(kRecordKinds); ++i)
+    if (kRecordKinds[i].block == block && kRecordKinds[i].code == code) return int(i);
+  return -1;
+}
+
 // The row of `code` in `block`, or null for a code the format does not
 // define.
-constexpr const RecordKind* FindRecordKind(Block block, uint8_t code) {
-  for (const RecordKind& k : kRecordKinds)
-    if (k.block == block && k.code == code) return &k;
-  return nullptr;
+inline const RecordKind* FindRecordKind(Block block, uint8_t code) {
+  const int i = RecordKindIndex(block, code);
+  return i < 0 ? nullptr : &kRecordKinds[i];
 }
 
 // The payload size of a data record of fixed fields, for the writer to
 // build it in place; a code with a variable part does not compile.
 consteval uint32_t FixedPayload(DataCode code) {
-  const RecordKind* k = FindRecordKind(Block::Data, static_cast<uint8_t>(code));
-  if (!k || k->tail != Tail::None) throw "the record has no fixed size";
-  return k->fields;
+  const int i = RecordKindIndex(Block::Data, static_cast<uint8_t>(code));
+  if (i < 0 || kRecordKinds[i].tail != Tail::None) throw "the record has no fixed size";
+  return kRecordKinds[i].fields;
 }
 
 // The bytes of the fixed fields of a data record with a variable part.
 consteval uint32_t LeastPayload(DataCode code) {
-  const RecordKind* k = FindRecordKind(Block::Data, static_cast<uint8_t>(code));
-  if (!k) throw "no such record";
-  return k->fields;
+  const int i = RecordKindIndex(Block::Data, static_cast<uint8_t>(code));
+  if (i < 0) throw "no such record";
+  return kRecordKinds[i].fields;
 }
 
 // The system's own screens and palettes. Script pages and palettes are 0

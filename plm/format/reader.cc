@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -76,16 +77,16 @@ using Decoder = Fields (*)(Cursor&);
 
 // How the reader decodes one kind of record of the format (kRecordKinds).
 struct Decoding {
-  const RecordKind* kind;
+  int kind;  // index in kRecordKinds
   Decoder decode;
 };
 
 constexpr Decoding Header(HeaderCode code, Decoder decode) {
-  return {FindRecordKind(Block::Header, static_cast<uint8_t>(code)), decode};
+  return {RecordKindIndex(Block::Header, static_cast<uint8_t>(code)), decode};
 }
 
 constexpr Decoding Data(DataCode code, Decoder decode) {
-  return {FindRecordKind(Block::Data, static_cast<uint8_t>(code)), decode};
+  return {RecordKindIndex(Block::Data, static_cast<uint8_t>(code)), decode};
 }
 
 Fields Screens(Cursor& c) {
@@ -232,10 +233,10 @@ constexpr Decoding kDecodings[] = {
 // a kind of the format, and every kind has exactly one decoding.
 constexpr bool DecodingsMatchKinds() {
   for (const Decoding& d : kDecodings)
-    if (!d.kind) return false;
-  for (const RecordKind& k : kRecordKinds) {
+    if (d.kind < 0) return false;
+  for (int k = 0; k < int(std::size(kRecordKinds)); ++k) {
     int found = 0;
-    for (const Decoding& d : kDecodings) found += d.kind == &k;
+    for (const Decoding& d : kDecodings) found += d.kind == k;
     if (found != 1) return false;
   }
   return true;
@@ -243,9 +244,9 @@ constexpr bool DecodingsMatchKinds() {
 static_assert(DecodingsMatchKinds(), "a record kind without its decoding, or the reverse");
 
 const Decoding* FindDecoding(Block block, uint8_t code) {
-  const RecordKind* kind = FindRecordKind(block, code);
+  const int kind = RecordKindIndex(block, code);
   for (const Decoding& d : kDecodings)
-    if (kind && d.kind == kind) return &d;
+    if (kind >= 0 && d.kind == kind) return &d;
   return nullptr;
 }
 
@@ -321,7 +322,7 @@ bool Reader::ReadRecord(Record& r) {
   r.tick = tick_;
   Cursor c(payload, r.code, start);
   if (const Decoding* d = FindDecoding(block_, r.code)) {
-    r.name = d->kind->name;
+    r.name = kRecordKinds[d->kind].name;
     r.fields = d->decode(c);
   } else {
     r.name = "Unknown";
