@@ -5,11 +5,11 @@
 // repainted once, when the time moves on (or a run or the file is closed).
 #include <algorithm>
 
-#include "plmc/commands/screens.h"
+#include "plm/format/plm_format.h"
 #include "plmc/driver/compile.h"
 
-using plmc::kDisplayScreen;
-using plmc::kTextScreen;
+using plm::kDisplayScreen;
+using plm::kTextScreen;
 
 // Whole int values are compared, so an empty slot (-1) matches page -1.
 bool Compiler::IsDisplayPage(int page) const {

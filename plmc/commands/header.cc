@@ -2,7 +2,7 @@
 // header block of the PLM file and writes the player's start-up state.
 #include <array>
 
-#include "plmc/commands/screens.h"
+#include "plm/format/plm_format.h"
 #include "plmc/driver/compile.h"
 #include "plmc/parse/args.h"
 
@@ -55,13 +55,13 @@ void Compiler::_PelmorWRD(Token* top) {
 
   using Screen = plm::PBinaryOut::VScreenDescription;
   const Screen screens[] = {
-      Screen(plmc::kDisplayScreen, {640, 480}, 0),
-      Screen(plmc::kPatternScreen, {640, 16}, 0),
+      Screen(plm::kDisplayScreen, {640, 480}, 0),
+      Screen(plm::kPatternScreen, {640, 16}, 0),
       Screen(0, {640, 480}, 0),  // page 0
-      Screen(plmc::kLyricScreen, {640, 16}, 0),
+      Screen(plm::kLyricScreen, {640, 16}, 0),
   };
   output->AllocateScreen(screens, 4);
-  output->AllocatePalette(plmc::kFadePalette);
+  output->AllocatePalette(plm::kFadePalette);
   output->AllocatePalette(0);
   output->SetPalette(0, kDefaultPalette.data(),
                      static_cast<int>(kDefaultPalette.size()));

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "plmc/commands/screens.h"
+#include "plm/format/plm_format.h"
 #include "plmc/driver/compile.h"
 #include "plmc/parse/args.h"
 
@@ -137,9 +137,9 @@ void Compiler::_Fade(Token* top) {
       at_tick = int64_t{time} + i;
     }
     output->SetTime(static_cast<unsigned long>(at_tick));
-    output->MergePalette(from, to, plmc::kFadePalette, 0, 8, 0, 0, 8, 0,
+    output->MergePalette(from, to, plm::kFadePalette, 0, 8, 0, 0, 8, 0,
                          100 - per, per);
-    output->StorePalette(plmc::kFadePalette);
+    output->StorePalette(plm::kFadePalette);
   }
   output->SetTime(static_cast<unsigned long>(time));
 }

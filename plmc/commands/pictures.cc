@@ -3,7 +3,7 @@
 // GIF files are converted first (ConvertPicture).
 #include <cstdint>
 
-#include "plmc/commands/screens.h"
+#include "plm/format/plm_format.h"
 #include "plmc/driver/compile.h"
 #include "plmc/parse/args.h"
 
@@ -44,17 +44,17 @@ void Compiler::DrawPictureWith(Token* top, bool transparent) {
   plm::PPoint p;
   p.x = static_cast<uint16_t>(a.Num(kCoord));
   p.y = static_cast<uint16_t>(a.Num(kCoord));
-  int pal = a.Opt(kPalette, plmc::kNoPalette);
+  int pal = a.Opt(kPalette, plm::kNoPalette);
   a.End();
   std::string name = PictureName(fname);
 
-  output->AllocateScreenWithLoad(plmc::kPictureScreen, pal, name.c_str());
+  output->AllocateScreenWithLoad(plm::kPictureScreen, pal, name.c_str());
   if (transparent) {
-    output->MoveTransparent(plmc::kPictureScreen, activepage, mask, r, p);
+    output->MoveTransparent(plm::kPictureScreen, activepage, mask, r, p);
   } else {
-    output->Move(plmc::kPictureScreen, activepage, mask, r, p);
+    output->Move(plm::kPictureScreen, activepage, mask, r, p);
   }
-  output->FreeScreen(plmc::kPictureScreen);
+  output->FreeScreen(plm::kPictureScreen);
   if (IsDisplayPage(activepage)) {
     // Corners modulo 65536, as the record's words hold them.
     Invalidate({p.x, p.y, static_cast<uint16_t>(p.x + r.x2 - r.x1),

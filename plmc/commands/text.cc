@@ -4,7 +4,7 @@
 // Positions are cells of the screen's grid (columns 0 to 79, rows 0 to 29);
 // the text window `tw` keeps them in pixels. Each value is stored as soon
 // as it is read, so an argument that fails leaves the ones before it set.
-#include "plmc/commands/screens.h"
+#include "plm/format/plm_format.h"
 #include "plmc/commands/text_cells.h"
 #include "plmc/driver/compile.h"
 #include "plmc/parse/args.h"
@@ -79,8 +79,8 @@ void Compiler::_TextPage(Token* top) {
   int previous = tw.page;
   tw.page = a.Num(kPage, previous);  // -1 (none chosen): empty is missing
   a.End();
-  if (tw.page != previous && previous == plmc::kTextScreen) {
-    output->FreeScreen(plmc::kTextScreen);
+  if (tw.page != previous && previous == plm::kTextScreen) {
+    output->FreeScreen(plm::kTextScreen);
   }
 }
 
@@ -127,7 +127,7 @@ void Compiler::_TextPattern(Token* top) {
   a.End();
   const plm::PRect tile = PixelRect(x, y, x + kTile - 1, y + kTile - 1);
   for (int i = 0; i < kPatternTiles; ++i) {
-    output->Move(pat, plmc::kPatternScreen, 255, tile, PixelPoint(i * kTile, 0));
+    output->Move(pat, plm::kPatternScreen, 255, tile, PixelPoint(i * kTile, 0));
   }
 }
 

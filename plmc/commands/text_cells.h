@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "plmc/parse/args.h"
-#include "plmc/writer/geometry.h"
+#include "plm/format/geometry.h"
 
 namespace plmc {
 

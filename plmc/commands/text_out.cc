@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "plmc/commands/screens.h"
+#include "plm/format/plm_format.h"
 #include "plmc/commands/text_cells.h"
 #include "plmc/commands/text_scan.h"
 #include "plmc/driver/compile.h"
@@ -221,9 +221,9 @@ void TextLayout::Draw(const Chunk& chunk, int i) {
     return;
   }
   int64_t w = static_cast<int64_t>(chunk.text.size()) * t_.width;
-  c_.DrawTextA(plmc::kLyricScreen, 0, 0, t_.mask, t_.color, t_.bcolor,
+  c_.DrawTextA(plm::kLyricScreen, 0, 0, t_.mask, t_.color, t_.bcolor,
                chunk.text.c_str());
-  c_.output->Move(plmc::kLyricScreen, t_.page, t_.mask,
+  c_.output->Move(plm::kLyricScreen, t_.page, t_.mask,
                   PixelRect(0, 0, (i + 1) * w / chunk.count, t_.height - 1),
                   PixelPoint(chunk.start, t_.y));
   c_.Invalidate(PixelRect(chunk.start, t_.y, chunk.start + w - 1,
@@ -293,8 +293,8 @@ void Compiler::TextLyricsOut(std::string_view text, TextWindow& t, int at) {
 
 void Compiler::UseText() {
   if (tw.page >= 0) return;
-  tw.page = plmc::kTextScreen;
-  const plm::PBinaryOut::VScreenDescription screen(plmc::kTextScreen, {640, 480}, 0);
+  tw.page = plm::kTextScreen;
+  const plm::PBinaryOut::VScreenDescription screen(plm::kTextScreen, {640, 480}, 0);
   output->AllocateScreen(&screen, 1);
 }
 
@@ -306,10 +306,11 @@ void Compiler::DrawTextA(int page, int x, int y, int mask, int color, int bcolor
   int64_t w = 8 * static_cast<int64_t>(std::strlen(text));
   const plm::PPoint at = PixelPoint(x, y);
   if (pat < 0) {
-    output->DrawString(page, mask, 3, color, bcolor, at, text);
+    output->DrawString(page, mask, plm::kDrawGlyph | plm::kDrawBackground, color, bcolor, at,
+                       text);
   } else {
-    output->Move(plmc::kPatternScreen, page, 255, PixelRect(0, 0, w - 1, 15), at);
-    output->DrawString(page, 255, 2, 0, 0, at, text);
+    output->Move(plm::kPatternScreen, page, 255, PixelRect(0, 0, w - 1, 15), at);
+    output->DrawString(page, 255, plm::kDrawBackground, 0, 0, at, text);
   }
   Invalidate(PixelRect(x, y, x + w - 1, y + 15));
 }

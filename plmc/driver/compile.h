@@ -27,7 +27,7 @@
 #include "plmc/diag/error.h"
 #include "song/timing.h"
 #include "plmc/source/source.h"
-#include "plmc/writer/geometry.h"
+#include "plm/format/geometry.h"
 #include "plmc/writer/pwrdout.h"
 
 class Compiler {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "plmc/writer/vlq.h"
+#include "plm/format/vlq.h"
 
 namespace plm {
 

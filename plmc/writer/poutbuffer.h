@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "plmc/writer/geometry.h"
+#include "plm/format/geometry.h"
 
 namespace plm {
 

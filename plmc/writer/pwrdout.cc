@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "plmc/writer/packet_order.h"
-#include "plmc/writer/plm_format.h"
+#include "plm/format/plm_format.h"
 
 namespace plm {
 namespace {

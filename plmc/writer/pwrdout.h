@@ -1,4 +1,5 @@
-// PBinaryOut: the writer of the PLM event file (layout in plm_format.h).
+// PBinaryOut: the writer of the PLM event file (layout and record kinds in
+// plm/format/plm_format.h).
 //
 // The prologue is written at construction. Every record operation assembles
 // one record and collects it as a packet stamped with the current time and
@@ -35,11 +36,12 @@
 #include <vector>
 
 #include "common/unique_file.h"
+#include "plm/format/geometry.h"
+#include "plm/format/plm_format.h"
+#include "plm/format/vlq.h"
 #include "plmc/writer/chunked_array.h"
-#include "plmc/writer/geometry.h"
 #include "plmc/writer/poutbuffer.h"
 #include "plmc/writer/record_store.h"
-#include "plmc/writer/vlq.h"
 
 namespace plm {
 
@@ -74,7 +76,7 @@ class PBinaryOut {
     uint8_t green;
     uint8_t blue;
   };
-  static_assert(sizeof(Palette) == 4, "palette entries are copied as they lie");
+  static_assert(sizeof(Palette) == kPaletteEntryBytes, "palette entries are copied as they lie");
 
   // A collected record: its tick, its sequence number within the run, and
   // its framed bytes (L as a variable-length quantity, code, payload) in
@@ -123,11 +125,16 @@ class PBinaryOut {
 
   // What the fixed-size records that commands count before writing them
   // take against the bound.
-  static constexpr uint64_t kMoveBytes = DataRecordBytes(18);  // also MoveTransparent
-  static constexpr uint64_t kMoveMask8x8Bytes = DataRecordBytes(28);
-  static constexpr uint64_t kMergePaletteBytes = DataRecordBytes(14);
-  static constexpr uint64_t kStorePaletteBytes = DataRecordBytes(2);
-  static constexpr uint64_t kStoreVRAMAreaBytes = DataRecordBytes(14);
+  static constexpr uint64_t kMoveBytes =  // also MoveTransparent
+      DataRecordBytes(FixedPayload(DataCode::Move));
+  static constexpr uint64_t kMoveMask8x8Bytes =
+      DataRecordBytes(LeastPayload(DataCode::MoveMask) + MaskBytes(8, 8));
+  static constexpr uint64_t kMergePaletteBytes =
+      DataRecordBytes(FixedPayload(DataCode::MergePalette));
+  static constexpr uint64_t kStorePaletteBytes =
+      DataRecordBytes(FixedPayload(DataCode::StorePalette));
+  static constexpr uint64_t kStoreVRAMAreaBytes =
+      DataRecordBytes(FixedPayload(DataCode::StoreVRAMArea));
 
   // Time. Refused (false, time unchanged, error recorded) when the result
   // would pass kMaxTick.
@@ -150,43 +157,45 @@ class PBinaryOut {
   void CompilerName(const char* str);
   void SourceFilename(int n, const char* str);
 
-  // Data records (WRD commands); code in brackets. Word fields keep the low
-  // 16 bits, byte fields the low 8 bits; texts run to the end of the record.
-  void AllocatePalette(int pal);                                   // 0x21
-  void AllocatePalette(const int* pal, int pals);                  // 0x21
-  void FreePalette(int pal);                                       // 0x22
-  void FreePalette(const int* pal, int pals);                      // 0x22
-  void AllocateScreen(const VScreenDescription& vsd);              // 0x25
-  void AllocateScreen(const VScreenDescription* vsd, int vsds);    // 0x25
-  void FreeScreen(int pal);                                        // 0x26
-  void FreeScreen(const int* pal, int pals);                       // 0x26
-  void AllocateScreenWithLoad(int scr, int pal, const char* str);  // 0x27
-  void StorePalette(int pal);                                      // 0x31
-  void StoreVRAM(int scr, const PPoint& p);                        // 0x35
+  // Data records (WRD commands), each of the DataCode of its name
+  // (MoveTransparent writes a Move record, StoreVRAM with three points a
+  // StoreVRAMArea record). Word fields keep the low 16 bits, byte fields
+  // the low 8 bits; texts run to the end of the record.
+  void AllocatePalette(int pal);
+  void AllocatePalette(const int* pal, int pals);
+  void FreePalette(int pal);
+  void FreePalette(const int* pal, int pals);
+  void AllocateScreen(const VScreenDescription& vsd);
+  void AllocateScreen(const VScreenDescription* vsd, int vsds);
+  void FreeScreen(int pal);
+  void FreeScreen(const int* pal, int pals);
+  void AllocateScreenWithLoad(int scr, int pal, const char* str);
+  void StorePalette(int pal);
+  void StoreVRAM(int scr, const PPoint& p);
   void StoreVRAM(int scr, const PPoint& p, const PPoint& p2,
-                 const PPoint& p3);                                // 0x36
-  void SetPalette(int palnum, const Palette* pal, int palettes);   // 0x41
+                 const PPoint& p3);
+  void SetPalette(int palnum, const Palette* pal, int palettes);
   void MergePalette(int pal1, int pal2, int palout, int pal1s, int pal1m,
                     int pal1out, int pal2s, int pal2m, int pal2out,
-                    int per1, int per2);                           // 0x42
-  void CopyPalette(int src, int dest);                             // 0x43
-  // `mask` points to 32 bytes.
-  void CopyMaskPalette(int src, int dest, const char* mask);       // 0x44
+                    int per1, int per2);
+  void CopyPalette(int src, int dest);
+  // `mask` points to kPaletteMaskBytes bytes.
+  void CopyMaskPalette(int src, int dest, const char* mask);
   void DrawString(int scr, int mask, int mode, int color, int bgcolor,
-                  const PPoint& p, const char* str);               // 0x51
-  void DrawBoxFill(int scr, int mask, const PRect& r, int color);  // 0x52
-  void DrawLine(int src, int mask, const PRect& r, int color);     // 0x55
+                  const PPoint& p, const char* str);
+  void DrawBoxFill(int scr, int mask, const PRect& r, int color);
+  void DrawLine(int src, int mask, const PRect& r, int color);
   void Move(int src, int dest, int mask, const PRect& srcr,
-            const PPoint& destp);                                  // 0x61
+            const PPoint& destp);
   void MoveTransparent(int src, int dest, int mask, const PRect& srcr,
-                       const PPoint& destp);                       // 0x61
-  // `mk` holds ((masksz.x + 7) / 8) * masksz.y bytes; the sizes are
+                       const PPoint& destp);
+  // `mk` holds MaskBytes(masksz.x, masksz.y) bytes; the sizes are
   // written as single bytes, so callers keep them below 256.
   void MoveMask(int src, int dest, int mask, int trp, const PRect& srcr,
                 const PPoint& destp, const PPoint& masksz,
-                const char* mk);                                   // 0x62
-  void Debug(int file, int line);                                  // 0x71
-  void Unique(const char* data, int length);                       // 0x7F
+                const char* mk);
+  void Debug(int file, int line);
+  void Unique(const char* data, int length);
   // A record of code `p & 0xFF` with `length` bytes of `data`.
   void DirectCommand(int p, const char* data, int length);
 
@@ -220,6 +229,12 @@ class PBinaryOut {
     return reinterpret_cast<char*>(room + 2);
   }
   char* FixedOther(int cmd, uint32_t payload);
+  // The record of fixed fields of kind `code`, of the format's payload size.
+  template <DataCode code>
+  char* Fixed() {
+    static_assert(FixedPayload(code) <= kMaxFixedPayload);
+    return Fixed(static_cast<int>(code), FixedPayload(code));
+  }
   void Sorting();
   void OutPackets();
   void FreePackets();

@@ -20,6 +20,8 @@ using testing::Record;
 using testing::SplitFile;
 using testing::ToBytes;
 
+constexpr int Code(HeaderCode code) { return static_cast<int>(code); }
+
 const Bytes kPrologue = {'P', 'e', 'l', 'm', 'o', 'r', ' ', 'W', 'R', 'D', 0, 0, 1, 0, 0, 0};
 
 TEST(PBinaryOutTest, EmptyWriterLeavesTwentyOneBytes) {
@@ -73,11 +75,11 @@ TEST(PBinaryOutTest, HeaderRecordsKeepTheirOrder) {
   });
   std::vector<Record> header = SplitFile(file).header;
   std::vector<Record> expected = {
-      {0, 0x71, {'p', 'l', 'm', 'c', ' ', '1'}},
-      {0, 0x21, {0x30, 0x00}},
-      {0, 0x72, {0x00, 0x00, 'a', '.', 'e', 'p', 'l'}},
-      {0, 0x72, {0x01, 0x00}},  // empty name: L = 3
-      {0, 0x00, {}},
+      {0, Code(HeaderCode::CompilerName), {'p', 'l', 'm', 'c', ' ', '1'}},
+      {0, Code(HeaderCode::TimeBase), {0x30, 0x00}},
+      {0, Code(HeaderCode::SourceFilename), {0x00, 0x00, 'a', '.', 'e', 'p', 'l'}},
+      {0, Code(HeaderCode::SourceFilename), {0x01, 0x00}},  // empty name: L = 3
+      {0, Code(HeaderCode::End), {}},
   };
   EXPECT_EQ(header, expected);
 }
@@ -324,13 +326,17 @@ TEST(PBinaryOutTest, CountedRecordSizesAreWhatTheRecordsTake) {
       {"StorePalette", PBinaryOut::kStorePaletteBytes, [](PBinaryOut& w) { w.StorePalette(1); }},
       {"StoreVRAM area", PBinaryOut::kStoreVRAMAreaBytes,
        [](PBinaryOut& w) { w.StoreVRAM(1, {0, 0}, {0, 0}, {640, 480}); }},
-      {"StoreVRAM", DataRecordBytes(6), [](PBinaryOut& w) { w.StoreVRAM(1, {0, 0}); }},
-      {"CopyPalette", DataRecordBytes(4), [](PBinaryOut& w) { w.CopyPalette(1, 2); }},
-      {"DrawBoxFill", DataRecordBytes(12),
+      {"StoreVRAM", DataRecordBytes(FixedPayload(DataCode::StoreVRAM)),
+       [](PBinaryOut& w) { w.StoreVRAM(1, {0, 0}); }},
+      {"CopyPalette", DataRecordBytes(FixedPayload(DataCode::CopyPalette)),
+       [](PBinaryOut& w) { w.CopyPalette(1, 2); }},
+      {"DrawBoxFill", DataRecordBytes(FixedPayload(DataCode::DrawBoxFill)),
        [](PBinaryOut& w) { w.DrawBoxFill(0, 255, {0, 0, 9, 9}, 7); }},
-      {"DrawLine", DataRecordBytes(12), [](PBinaryOut& w) { w.DrawLine(0, 255, {0, 0, 9, 9}, 7); }},
-      {"Debug", DataRecordBytes(4), [](PBinaryOut& w) { w.Debug(0, 12); }},
-      {"AllocatePalette", DataRecordBytes(2), [](PBinaryOut& w) { w.AllocatePalette(4); }},
+      {"DrawLine", DataRecordBytes(FixedPayload(DataCode::DrawLine)),
+       [](PBinaryOut& w) { w.DrawLine(0, 255, {0, 0, 9, 9}, 7); }},
+      {"Debug", DataRecordBytes(FixedPayload(DataCode::Debug)),
+       [](PBinaryOut& w) { w.Debug(0, 12); }},
+      {"AllocatePalette", DataRecordBytes(kWordBytes), [](PBinaryOut& w) { w.AllocatePalette(4); }},
   };
   for (const Case& c : cases) {
     for (uint64_t limit : {c.bytes, c.bytes - 1}) {

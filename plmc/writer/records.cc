@@ -2,7 +2,7 @@
 // record (code, then its payload fields in order) and collects it.
 #include <cstring>
 
-#include "plmc/writer/plm_format.h"
+#include "plm/format/plm_format.h"
 #include "plmc/writer/pwrdout.h"
 
 namespace plm {
@@ -26,9 +26,9 @@ void PutWord(char* at, int value) {
   at[1] = static_cast<char>((value >> 8) & 0xFF);
 }
 
-// Fields shared by the move records 0x61 and 0x62, the most frequent
-// records, stored at once at `at` (18 bytes): words src, dest, bytes mask,
-// trp, the rectangle and the destination point.
+// Fields shared by the move records Move and MoveMask, the most frequent
+// records, stored at once at `at` (kMoveHeadBytes): words src, dest, bytes
+// mask, trp, the rectangle and the destination point.
 void PutMoveHead(char* at, int src, int dest, int mask, int trp, const PRect& srcr,
                  const PPoint& destp) {
   PutWord(at, src);
@@ -98,17 +98,17 @@ void PBinaryOut::AllocateScreenWithLoad(int scr, int pal, const char* str) {
 }
 
 // The records of fixed fields are built in place (Fixed).
-void PBinaryOut::StorePalette(int pal) { PutWord(Fixed(Code(DataCode::StorePalette), 2), pal); }
+void PBinaryOut::StorePalette(int pal) { PutWord(Fixed<DataCode::StorePalette>(), pal); }
 
 void PBinaryOut::StoreVRAM(int scr, const PPoint& p) {
-  char* at = Fixed(Code(DataCode::StoreVRAM), 6);
+  char* at = Fixed<DataCode::StoreVRAM>();
   PutWord(at, scr);
   PutWord(at + 2, p.x);
   PutWord(at + 4, p.y);
 }
 
 void PBinaryOut::StoreVRAM(int scr, const PPoint& p, const PPoint& p2, const PPoint& p3) {
-  char* at = Fixed(Code(DataCode::StoreVRAMArea), 14);
+  char* at = Fixed<DataCode::StoreVRAMArea>();
   PutWord(at, scr);
   PutWord(at + 2, p.x);
   PutWord(at + 4, p.y);
@@ -137,7 +137,7 @@ void PBinaryOut::MergePalette(int pal1, int pal2, int palout, int pal1s, int pal
 }
 
 void PBinaryOut::CopyPalette(int src, int dest) {
-  char* at = Fixed(Code(DataCode::CopyPalette), 4);
+  char* at = Fixed<DataCode::CopyPalette>();
   PutWord(at, src);
   PutWord(at + 2, dest);
 }
@@ -146,7 +146,7 @@ void PBinaryOut::CopyMaskPalette(int src, int dest, const char* mask) {
   POutBuffer& b = Begin(Code(DataCode::CopyMaskPalette));
   b.OutWord(static_cast<unsigned short>(src));
   b.OutWord(static_cast<unsigned short>(dest));
-  b.OutArray(mask, 32);
+  b.OutArray(mask, kPaletteMaskBytes);
   OutPacket(b);
 }
 
@@ -161,34 +161,34 @@ void PBinaryOut::DrawString(int scr, int mask, int mode, int color, int bgcolor,
 }
 
 void PBinaryOut::DrawBoxFill(int scr, int mask, const PRect& r, int color) {
-  PutRectRecord(Fixed(Code(DataCode::DrawBoxFill), 12), scr, mask, r, color);
+  PutRectRecord(Fixed<DataCode::DrawBoxFill>(), scr, mask, r, color);
 }
 
 void PBinaryOut::DrawLine(int src, int mask, const PRect& r, int color) {
-  PutRectRecord(Fixed(Code(DataCode::DrawLine), 12), src, mask, r, color);
+  PutRectRecord(Fixed<DataCode::DrawLine>(), src, mask, r, color);
 }
 
 void PBinaryOut::Move(int src, int dest, int mask, const PRect& srcr, const PPoint& destp) {
-  PutMoveHead(Fixed(Code(DataCode::Move), 18), src, dest, mask, 0, srcr, destp);
+  PutMoveHead(Fixed<DataCode::Move>(), src, dest, mask, 0, srcr, destp);
 }
 
 void PBinaryOut::MoveTransparent(int src, int dest, int mask, const PRect& srcr,
                                  const PPoint& destp) {
-  PutMoveHead(Fixed(Code(DataCode::Move), 18), src, dest, mask, 1, srcr, destp);
+  PutMoveHead(Fixed<DataCode::Move>(), src, dest, mask, 1, srcr, destp);
 }
 
 void PBinaryOut::MoveMask(int src, int dest, int mask, int trp, const PRect& srcr,
                           const PPoint& destp, const PPoint& masksz, const char* mk) {
   POutBuffer& b = Begin(Code(DataCode::MoveMask));
-  PutMoveHead(b.Extend(18), src, dest, mask, trp, srcr, destp);
+  PutMoveHead(b.Extend(kMoveHeadBytes), src, dest, mask, trp, srcr, destp);
   b.OutByte(static_cast<unsigned char>(masksz.x));
   b.OutByte(static_cast<unsigned char>(masksz.y));
-  b.OutArray(mk, (masksz.x + 7) / 8 * masksz.y);
+  b.OutArray(mk, static_cast<int>(MaskBytes(masksz.x, masksz.y)));
   OutPacket(b);
 }
 
 void PBinaryOut::Debug(int file, int line) {
-  char* at = Fixed(Code(DataCode::Debug), 4);
+  char* at = Fixed<DataCode::Debug>();
   PutWord(at, file);
   PutWord(at + 2, line);
 }

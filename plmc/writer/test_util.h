@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "plmc/writer/plm_format.h"
+#include "plm/format/plm_format.h"
 #include "plmc/writer/poutbuffer.h"
 #include "plmc/writer/pwrdout.h"
-#include "plmc/writer/vlq.h"
+#include "plm/format/vlq.h"
 
 namespace plm::testing {
 

@@ -3,6 +3,7 @@
 // whose steps are emitted ahead of time, a second run after a start record.
 #include <cstdio>
 
+#include "plm/format/plm_format.h"
 #include "plmc/writer/pwrdout.h"
 
 namespace {
@@ -22,14 +23,14 @@ void WriteShow(plm::PBinaryOut& out) {
   out.SetTime(96);
   out.DrawBoxFill(0, 255, {0, 0, 99, 99}, 2);
   out.DrawString(0, 255, 0, 1, 0, {8, 16}, "Hello");
-  out.Move(0, 65535, 255, {0, 0, 639, 479}, {0, 0});
+  out.Move(0, plm::kDisplayScreen, 255, {0, 0, 639, 479}, {0, 0});
   // A fade over two beats in four steps: each step is emitted at its own
   // tick, then the time goes back to the statement's.
-  out.AllocatePalette(65534);
+  out.AllocatePalette(plm::kFadePalette);
   for (int step = 1; step <= 4; ++step) {
     out.SetTime(96 + step * 24);
-    out.MergePalette(0, 0, 65534, 0, 8, 0, 0, 8, 0, 100 - step * 25, step * 25);
-    out.StorePalette(65534);
+    out.MergePalette(0, 0, plm::kFadePalette, 0, 8, 0, 0, 8, 0, 100 - step * 25, step * 25);
+    out.StorePalette(plm::kFadePalette);
   }
   out.SetTime(96);
   out.DrawLine(0, 255, {0, 0, 99, 99}, 1);
@@ -37,7 +38,7 @@ void WriteShow(plm::PBinaryOut& out) {
   out.SetTime(200);
   out.Start();
   out.SetTime(48);
-  out.FreePalette(65534);
+  out.FreePalette(plm::kFadePalette);
   out.FreeScreen(1);
 }
 

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <variant>
 
-#include "tools/plmfile/reader.h"
+#include "plm/format/plm_format.h"
+#include "plm/format/reader.h"
 
 namespace plm::dump {
 namespace {
@@ -184,22 +185,13 @@ std::string Describe(const Record& r) {
   return text;
 }
 
-class ErrorText : public Reporter {
- public:
-  explicit ErrorText(std::string& error) : error_(error) {}
-  void Damage(const std::string& message) override { error_ = message; }
-
- private:
-  std::string& error_;
-};
-
 }  // namespace
 
 bool ListPlm(std::span<const uint8_t> file, std::ostream& out, std::string& error) {
-  ErrorText reporter(error);
+  StringReporter reporter(error);
   Reader reader(file, reporter);
   if (!reader.Prologue()) return false;
-  out << "magic \"Pelmor WRD\" version 1\n-- header block\n";
+  out << "magic \"" << kMagicText << "\" version " << kFormatVersion << "\n-- header block\n";
   Record r;
   while (reader.Next(r)) {
     if (r.block == Block::Data) out << r.tick << " +" << r.delta << ' ';

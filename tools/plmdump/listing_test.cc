@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plm/format/plm_format.h"
 #include "plmc/writer/pwrdout.h"
 #include "plmc/writer/test_util.h"
 
@@ -127,9 +128,9 @@ const Case kRecords[] = {
     {[](PBinaryOut& w) { w.Unique("\x00\x7F\x80", 3); }, "Unique bytes=[00 7F 80]"},
     {[](PBinaryOut& w) { w.DirectCommand(0x160, "abc", 3); },
      "Unknown code=0x60 bytes=[61 62 63]"},
-    {[](PBinaryOut& w) { w.DirectCommand(0x31, "\x05\x00\x09", 3); },
+    {[](PBinaryOut& w) { w.DirectCommand(int(DataCode::StorePalette), "\x05\x00\x09", 3); },
      "StorePalette pal=5 extra=[09]"},
-    {[](PBinaryOut& w) { w.DirectCommand(0x21, "\x05\x00\x09", 3); },
+    {[](PBinaryOut& w) { w.DirectCommand(int(DataCode::AllocatePalette), "\x05\x00\x09", 3); },
      "AllocatePalette pal=5 extra=[09]"},
 };
 
@@ -147,12 +148,14 @@ TEST(ListingTest, EveryDataRecordKind) {
 }
 
 TEST(ListingTest, HeaderCodesAreReadAsHeaderRecords) {
-  // 0x71 is the compiler name in the header block and Debug in the data block.
+  // One code is the compiler name in the header block and Debug in the
+  // data block; the code of DrawBoxFill means nothing in the header block.
+  static_assert(int(HeaderCode::CompilerName) == int(DataCode::Debug));
   Bytes file = Written([](PBinaryOut& w) {
-    w.DirectCommand(0x71, "ab", 2);
-    w.DirectCommand(0x52, "\x01", 1);
+    w.DirectCommand(int(HeaderCode::CompilerName), "ab", 2);
+    w.DirectCommand(int(DataCode::DrawBoxFill), "\x01", 1);
     w.End();
-    w.DirectCommand(0x71, "\x01\x00\x02\x00", 4);
+    w.DirectCommand(int(DataCode::Debug), "\x01\x00\x02\x00", 4);
   });
   EXPECT_EQ(Listing(file), std::string(kPrologueLines) +
                                "CompilerName str=\"ab\"\n"

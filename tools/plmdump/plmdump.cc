@@ -10,7 +10,7 @@
 #include "common/program_text.h"
 #include "common/version.h"
 #include "tools/plmdump/listing.h"
-#include "tools/plmfile/reader.h"
+#include "plm/format/reader.h"
 
 namespace {
 

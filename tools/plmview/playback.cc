@@ -4,23 +4,11 @@
 #include <variant>
 
 namespace plm::view {
-namespace {
-
-class Keep : public file::Reporter {
- public:
-  explicit Keep(std::string& error) : error_(error) {}
-  void Damage(const std::string& message) override { error_ = message; }
-
- private:
-  std::string& error_;
-};
-
-}  // namespace
 
 bool LoadShow(std::vector<uint8_t> bytes, bool with_song, Show& show, std::string& error) {
   show.bytes = std::move(bytes);
-  Keep keep(error);
-  file::Reader reader(show.bytes, keep);
+  file::StringReporter reporter(error);
+  file::Reader reader(show.bytes, reporter);
   if (!reader.Prologue()) return false;
   file::Record r;
   bool started = false;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/plmfile/reader.h"
+#include "plm/format/reader.h"
 #include "tools/plmview/player.h"
 
 namespace plm::view {

@@ -4,11 +4,10 @@
 #include <unordered_map>
 #include <variant>
 
+#include "plm/format/plm_format.h"
+
 namespace plm::view {
 namespace {
-
-constexpr uint16_t kDisplayScreen = 65535;
-constexpr uint16_t kNoPalette = 65535;
 
 std::string TextOf(file::Text t) { return std::string(t.begin(), t.end()); }
 
@@ -273,8 +272,8 @@ void Player::DrawCell(Screen& s, int x, int y, int width, const std::optional<Gl
   for (int j = 0; j < 16; ++j) {
     for (int i = 0; i < width; ++i) {
       const bool on = glyph ? i < glyph->width && glyph->Set(i, j) : BoxBit(i, j, width);
-      if (on && (r.mode & 1)) s.Plot(x + i, y + j, r.color, r.mask);
-      if (!on && (r.mode & 2)) s.Plot(x + i, y + j, r.bgcolor, r.mask);
+      if (on && (r.mode & kDrawGlyph)) s.Plot(x + i, y + j, r.color, r.mask);
+      if (!on && (r.mode & kDrawBackground)) s.Plot(x + i, y + j, r.bgcolor, r.mask);
     }
   }
 }

@@ -5,7 +5,8 @@
 //     at first, each with its transparent index; palettes have 256 RGB
 //     entries, black at first; a record that names a screen or palette
 //     not allocated is skipped and counted (skipped());
-//   - StoreVRAM presents the screen it names (the compiler names 65535):
+//   - StoreVRAM presents the screen it names (the compiler names the
+//     display screen, kDisplayScreen):
 //     the viewer sees the presented indices through the shown palette;
 //     drawing shows only at the next present;
 //   - StorePalette(p) makes p the shown palette, following later changes
@@ -19,7 +20,7 @@
 #include <set>
 #include <string>
 
-#include "tools/plmfile/reader.h"
+#include "plm/format/reader.h"
 #include "tools/plmview/glyphs.h"
 #include "tools/plmview/pictures.h"
 #include "tools/plmview/screen.h"
@@ -35,7 +36,8 @@ struct ScreenLimits {
   int side = 16384;
   size_t bytes = size_t{1} << 30;
 };
-// The view before anything was presented, unless screen 65535 says more.
+// The view before anything was presented, unless the display screen
+// (kDisplayScreen) says more.
 inline constexpr int kDefaultWidth = 640;
 inline constexpr int kDefaultHeight = 480;
 

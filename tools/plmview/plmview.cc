@@ -19,7 +19,7 @@
 #include "common/program_text.h"
 #include "common/version.h"
 #include "picture/png_picture.h"
-#include "tools/plmfile/reader.h"
+#include "plm/format/reader.h"
 #include "tools/plmview/options.h"
 #include "tools/plmview/outputs.h"
 

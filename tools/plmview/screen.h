@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "plmc/writer/geometry.h"
+#include "plm/format/geometry.h"
 
 namespace plm::view {
 

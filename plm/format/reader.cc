@@ -1,16 +1,17 @@
-#include "tools/plmfile/reader.h"
+#include "plm/format/reader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <type_traits>
 
 #include "common/unique_file.h"
-#include "plmc/writer/plm_format.h"
-#include "plmc/writer/vlq.h"
+#include "plm/format/plm_format.h"
+#include "plm/format/vlq.h"
 
 namespace plm::file {
 namespace {
@@ -47,7 +48,7 @@ class Cursor {
   std::span<const uint8_t> Rest() { return Take(Remaining()); }
   uint8_t Byte() { return Take(1)[0]; }
   uint16_t Word() {
-    std::span<const uint8_t> b = Take(2);
+    std::span<const uint8_t> b = Take(kWordBytes);
     return static_cast<uint16_t>(b[0] | b[1] << 8);
   }
   PPoint Point() {
@@ -62,7 +63,7 @@ class Cursor {
   // Words up to the end of the payload; an odd byte is left over.
   std::vector<uint16_t> Words() {
     std::vector<uint16_t> list;
-    while (Remaining() >= 2) list.push_back(Word());
+    while (Remaining() >= kWordBytes) list.push_back(Word());
     return list;
   }
 
@@ -75,26 +76,23 @@ class Cursor {
 
 using Decoder = Fields (*)(Cursor&);
 
-struct RecordKind {
-  uint8_t code;
-  const char* name;
+// How the reader decodes one kind of record of the format (kRecordKinds).
+struct Decoding {
+  int kind;  // index in kRecordKinds
   Decoder decode;
 };
 
-constexpr RecordKind kHeaderKinds[] = {
-    {0x00, "End", [](Cursor&) -> Fields { return End{}; }},
-    {0x21, "TimeBase", [](Cursor& c) -> Fields { return TimeBase{c.Word()}; }},
-    {0x71, "CompilerName", [](Cursor& c) -> Fields { return CompilerName{c.Rest()}; }},
-    {0x72, "SourceFilename",
-     [](Cursor& c) -> Fields {
-       unsigned n = c.Word();
-       return SourceFilename{n, c.Rest()};
-     }},
-};
+constexpr Decoding Header(HeaderCode code, Decoder decode) {
+  return {RecordKindIndex(Block::Header, static_cast<uint8_t>(code)), decode};
+}
+
+constexpr Decoding Data(DataCode code, Decoder decode) {
+  return {RecordKindIndex(Block::Data, static_cast<uint8_t>(code)), decode};
+}
 
 Fields Screens(Cursor& c) {
   AllocateScreen r;
-  while (c.Remaining() >= 7) {
+  while (c.Remaining() >= kScreenDescriptionBytes) {
     ScreenDescription d;
     d.number = c.Word();
     d.width = c.Word();
@@ -107,8 +105,8 @@ Fields Screens(Cursor& c) {
 
 Fields PaletteEntries(Cursor& c) {
   SetPalette r{c.Word(), {}};
-  while (c.Remaining() >= 4) {
-    std::span<const uint8_t> e = c.Take(4);
+  while (c.Remaining() >= kPaletteEntryBytes) {
+    std::span<const uint8_t> e = c.Take(kPaletteEntryBytes);
     r.colors.push_back({e[0], e[1], e[2], e[3]});
   }
   return r;
@@ -164,7 +162,7 @@ Fields MaskedMove(Cursor& c) {
   MoveMask r{head.src, head.dest, head.mask, head.trp, head.srcr, head.destp, 0, 0, {}};
   r.width = c.Byte();
   r.height = c.Byte();
-  r.bits = c.Take(size_t{(r.width + 7u) / 8u} * r.height);
+  r.bits = c.Take(MaskBytes(r.width, r.height));
   return r;
 }
 
@@ -176,57 +174,80 @@ Fields StoreArea(Cursor& c) {
   return r;
 }
 
-constexpr RecordKind kDataKinds[] = {
-    {0x00, "End", [](Cursor&) -> Fields { return End{}; }},
-    {0x01, "Start", [](Cursor&) -> Fields { return Start{}; }},
-    {0x21, "AllocatePalette", [](Cursor& c) -> Fields { return AllocatePalette{c.Words()}; }},
-    {0x22, "FreePalette", [](Cursor& c) -> Fields { return FreePalette{c.Words()}; }},
-    {0x25, "AllocateScreen", Screens},
-    {0x26, "FreeScreen", [](Cursor& c) -> Fields { return FreeScreen{c.Words()}; }},
-    {0x27, "AllocateScreenWithLoad",
-     [](Cursor& c) -> Fields {
-       uint16_t scr = c.Word();
-       uint16_t pal = c.Word();
-       return AllocateScreenWithLoad{scr, pal, c.Rest()};
-     }},
-    {0x31, "StorePalette", [](Cursor& c) -> Fields { return StorePalette{c.Word()}; }},
-    {0x35, "StoreVRAM",
-     [](Cursor& c) -> Fields {
-       uint16_t scr = c.Word();
-       return StoreVRAM{scr, c.Point(), {}, {}, false};
-     }},
-    {0x36, "StoreVRAM", StoreArea},
-    {0x41, "SetPalette", PaletteEntries},
-    {0x42, "MergePalette", Merge},
-    {0x43, "CopyPalette",
-     [](Cursor& c) -> Fields {
-       uint16_t src = c.Word();
-       return CopyPalette{src, c.Word()};
-     }},
-    {0x44, "CopyMaskPalette",
-     [](Cursor& c) -> Fields {
-       uint16_t src = c.Word();
-       uint16_t dest = c.Word();
-       return CopyMaskPalette{src, dest, c.Take(32)};
-     }},
-    {0x51, "DrawString", StringRecord},
-    {0x52, "DrawBoxFill", Drawing<DrawBoxFill>},
-    {0x55, "DrawLine", Drawing<DrawLine>},
-    {0x61, "Move", [](Cursor& c) -> Fields { return MoveHead(c); }},
-    {0x62, "MoveMask", MaskedMove},
-    {0x71, "Debug",
-     [](Cursor& c) -> Fields {
-       unsigned file = c.Word();
-       return Debug{file, c.Word()};
-     }},
-    {0x7F, "Unique", [](Cursor& c) -> Fields { return Unique{c.Rest()}; }},
+constexpr Decoding kDecodings[] = {
+    Header(HeaderCode::End, [](Cursor&) -> Fields { return End{}; }),
+    Header(HeaderCode::TimeBase, [](Cursor& c) -> Fields { return TimeBase{c.Word()}; }),
+    Header(HeaderCode::CompilerName, [](Cursor& c) -> Fields { return CompilerName{c.Rest()}; }),
+    Header(HeaderCode::SourceFilename,
+           [](Cursor& c) -> Fields {
+             unsigned n = c.Word();
+             return SourceFilename{n, c.Rest()};
+           }),
+
+    Data(DataCode::End, [](Cursor&) -> Fields { return End{}; }),
+    Data(DataCode::Start, [](Cursor&) -> Fields { return Start{}; }),
+    Data(DataCode::AllocatePalette,
+         [](Cursor& c) -> Fields { return AllocatePalette{c.Words()}; }),
+    Data(DataCode::FreePalette, [](Cursor& c) -> Fields { return FreePalette{c.Words()}; }),
+    Data(DataCode::AllocateScreen, Screens),
+    Data(DataCode::FreeScreen, [](Cursor& c) -> Fields { return FreeScreen{c.Words()}; }),
+    Data(DataCode::AllocateScreenWithLoad,
+         [](Cursor& c) -> Fields {
+           uint16_t scr = c.Word();
+           uint16_t pal = c.Word();
+           return AllocateScreenWithLoad{scr, pal, c.Rest()};
+         }),
+    Data(DataCode::StorePalette, [](Cursor& c) -> Fields { return StorePalette{c.Word()}; }),
+    Data(DataCode::StoreVRAM,
+         [](Cursor& c) -> Fields {
+           uint16_t scr = c.Word();
+           return StoreVRAM{scr, c.Point(), {}, {}, false};
+         }),
+    Data(DataCode::StoreVRAMArea, StoreArea),
+    Data(DataCode::SetPalette, PaletteEntries),
+    Data(DataCode::MergePalette, Merge),
+    Data(DataCode::CopyPalette,
+         [](Cursor& c) -> Fields {
+           uint16_t src = c.Word();
+           return CopyPalette{src, c.Word()};
+         }),
+    Data(DataCode::CopyMaskPalette,
+         [](Cursor& c) -> Fields {
+           uint16_t src = c.Word();
+           uint16_t dest = c.Word();
+           return CopyMaskPalette{src, dest, c.Take(kPaletteMaskBytes)};
+         }),
+    Data(DataCode::DrawString, StringRecord),
+    Data(DataCode::DrawBoxFill, Drawing<DrawBoxFill>),
+    Data(DataCode::DrawLine, Drawing<DrawLine>),
+    Data(DataCode::Move, [](Cursor& c) -> Fields { return MoveHead(c); }),
+    Data(DataCode::MoveMask, MaskedMove),
+    Data(DataCode::Debug,
+         [](Cursor& c) -> Fields {
+           unsigned file = c.Word();
+           return Debug{file, c.Word()};
+         }),
+    Data(DataCode::Unique, [](Cursor& c) -> Fields { return Unique{c.Rest()}; }),
 };
 
-const RecordKind* FindKind(Block block, int code) {
-  std::span<const RecordKind> kinds = kDataKinds;
-  if (block == Block::Header) kinds = kHeaderKinds;
-  for (const RecordKind& k : kinds)
-    if (k.code == code) return &k;
+// The decodings and the format's kinds, one for one: every decoding names
+// a kind of the format, and every kind has exactly one decoding.
+constexpr bool DecodingsMatchKinds() {
+  for (const Decoding& d : kDecodings)
+    if (d.kind < 0) return false;
+  for (int k = 0; k < int(std::size(kRecordKinds)); ++k) {
+    int found = 0;
+    for (const Decoding& d : kDecodings) found += d.kind == k;
+    if (found != 1) return false;
+  }
+  return true;
+}
+static_assert(DecodingsMatchKinds(), "a record kind without its decoding, or the reverse");
+
+const Decoding* FindDecoding(Block block, uint8_t code) {
+  const int kind = RecordKindIndex(block, code);
+  for (const Decoding& d : kDecodings)
+    if (kind >= 0 && d.kind == kind) return &d;
   return nullptr;
 }
 
@@ -246,7 +267,7 @@ bool Reader::Prologue() {
       throw Damage{"not a PLM file (wrong magic)"};
     if (file_.size() < kPrologueSize) throw Damage{"truncated prologue"};
     uint32_t version = 0;
-    for (int i = 3; i >= 0; --i) version = version << 8 | file_[12 + i];
+    for (int i = 3; i >= 0; --i) version = version << 8 | file_[kMagic.size() + i];
     if (version != kFormatVersion)
       throw Damage{"unsupported format version " + std::to_string(version)};
     pos_ = kPrologueSize;
@@ -297,9 +318,9 @@ bool Reader::ReadRecord(Record& r) {
   tick_ += delta;
   r.tick = tick_;
   Cursor c(payload, r.code, start);
-  if (const RecordKind* kind = FindKind(block_, r.code)) {
-    r.name = kind->name;
-    r.fields = kind->decode(c);
+  if (const Decoding* d = FindDecoding(block_, r.code)) {
+    r.name = kRecordKinds[d->kind].name;
+    r.fields = d->decode(c);
   } else {
     r.name = "Unknown";
     r.fields = Unknown{c.Rest()};

@@ -1,4 +1,4 @@
-#include "plmc/writer/vlq.h"
+#include "plm/format/vlq.h"
 
 #include <cassert>
 

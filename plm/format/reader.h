@@ -1,6 +1,6 @@
-// Reading PLM event files (layout in plmc/writer/plm_format.h): the records
-// of both blocks, one at a time, each decoded into a typed form. plmdump
-// lists them, plmview plays them.
+// Reading PLM event files (layout and record kinds in plm_format.h): the
+// records of both blocks, one at a time, each decoded into a typed form.
+// plmdump lists them, plmview plays them.
 //
 // Damage is reported through one sink: the first problem found (wrong
 // magic, truncated record, variable-length quantity of more than 4 bytes,
@@ -16,11 +16,12 @@
 #include <variant>
 #include <vector>
 
-#include "plmc/writer/geometry.h"
+#include "plm/format/geometry.h"
+#include "plm/format/plm_format.h"
 
 namespace plm::file {
 
-enum class Block { Header, Data };
+using plm::Block;
 
 // The typed records. Field names are those of the writer's operations.
 // Texts and byte strings point into the file's bytes.
@@ -44,7 +45,8 @@ struct AllocateScreen { std::vector<ScreenDescription> screens; };
 struct FreeScreen { std::vector<uint16_t> scr; };
 struct AllocateScreenWithLoad { uint16_t scr; uint16_t pal; Text file; };
 struct StorePalette { uint16_t pal; };
-// Code 0x35 (one point) and code 0x36 (three points, `area` true).
+// DataCode::StoreVRAM (one point) and StoreVRAMArea (three points, `area`
+// true).
 struct StoreVRAM { uint16_t scr; PPoint p, p2, p3; bool area; };
 struct PaletteEntry { uint8_t number, red, green, blue; };
 struct SetPalette { uint16_t palnum; std::vector<PaletteEntry> colors; };
@@ -62,7 +64,7 @@ struct DrawString {
 };
 struct DrawBoxFill { uint16_t scr; uint8_t mask; PRect rect; uint8_t color; };
 struct DrawLine { uint16_t scr; uint8_t mask; PRect line; uint8_t color; };
-// Code 0x61: `trp` 0 is Move, 1 MoveTransparent.
+// DataCode::Move: `trp` 0 is Move, 1 MoveTransparent.
 struct Move { uint16_t src, dest; uint8_t mask, trp; PRect srcr; PPoint destp; };
 struct MoveMask {
   uint16_t src, dest;
@@ -88,7 +90,7 @@ struct Record {
   uint32_t delta = 0;  // 0 in the header block
   uint64_t tick = 0;   // the deltas added up from the start of the data block
   uint8_t code = 0;
-  const char* name = "";  // as plmdump lists it ("Move" for both copies)
+  const char* name = "";  // the kind's name in kRecordKinds, or "Unknown"
   Fields fields;
   Text extra;          // payload bytes beyond the fields
 };
@@ -99,6 +101,16 @@ class Reporter {
   virtual ~Reporter() = default;
   // `message` is one line without a line break.
   virtual void Damage(const std::string& message) = 0;
+};
+
+// A Reporter that keeps the message in a string the caller owns.
+class StringReporter : public Reporter {
+ public:
+  explicit StringReporter(std::string& message) : message_(message) {}
+  void Damage(const std::string& message) override { message_ = message; }
+
+ private:
+  std::string& message_;
 };
 
 // Reads the records of `file`, which must outlive the reader.

@@ -1,13 +1,16 @@
-#include "tools/plmfile/reader.h"
+#include "plm/format/reader.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <string>
+#include <vector>
 
-#include "plmc/writer/pwrdout.h"
+#include "plm/format/test_file.h"
 
 namespace plm::file {
 namespace {
+
+using testing::PlmFile;
 
 class Messages : public Reporter {
  public:
@@ -15,19 +18,18 @@ class Messages : public Reporter {
   std::vector<std::string> lines;
 };
 
+// A time base of 48; at tick 5 a transparent copy of (3,4)-(1,2) from
+// screen 1 to 65535 at (8,9) through mask 15; at tick 7 the text "ab" at
+// (0,16) on screen 2.
 std::vector<uint8_t> TwoRecords() {
-  std::ostringstream out;
-  {
-    PBinaryOut w(out);
-    w.TimeBase(48);
-    w.End();
-    w.SetTime(5);
-    w.MoveTransparent(1, -1, 15, {3, 4, 1, 2}, {8, 9});
-    w.SetTime(7);
-    w.DrawString(2, 255, 3, 1, 0, {0, 16}, "ab");
-  }
-  std::string s = out.str();
-  return std::vector<uint8_t>(s.begin(), s.end());
+  return PlmFile()
+      .Header(HeaderCode::TimeBase, {48, 0})
+      .Header(HeaderCode::End, {})
+      .Data(5, DataCode::Move,
+            {1, 0, 0xFF, 0xFF, 15, 1, 3, 0, 4, 0, 1, 0, 2, 0, 8, 0, 9, 0})
+      .Data(2, DataCode::DrawString, {2, 0, 255, 3, 1, 0, 0, 0, 16, 0, 'a', 'b'})
+      .Data(0, DataCode::End, {})
+      .bytes();
 }
 
 TEST(ReaderTest, RecordsComeTypedWithTheirTicks) {
@@ -53,6 +55,19 @@ TEST(ReaderTest, RecordsComeTypedWithTheirTicks) {
   EXPECT_EQ(records[3].delta, 2u);
   EXPECT_EQ(std::string(text->str.begin(), text->str.end()), "ab");
   EXPECT_EQ(text->p.y, 16);
+}
+
+TEST(ReaderTest, StringReporterKeepsTheMessage) {
+  std::vector<uint8_t> bytes = TwoRecords();
+  bytes.resize(bytes.size() - 1);  // the data block's end record cut short
+  std::string message;
+  StringReporter reporter(message);
+  Reader reader(bytes, reporter);
+  ASSERT_TRUE(reader.Prologue());
+  int records = 0;
+  for (Record r; reader.Next(r);) ++records;
+  EXPECT_EQ(records, 4);
+  EXPECT_EQ(message, "truncated record at offset " + std::to_string(bytes.size() - 2));
 }
 
 TEST(ReaderTest, DamageIsReportedOnceAndReadingStops) {
