@@ -2,7 +2,15 @@
 # target that links GoogleTest (the test programs and their fixtures):
 # reading it is a large part of the compile time of a test file. Included at
 # the end of the top CMakeLists.txt, once every target exists, so a new test
-# program gets it without a line of its own.
+# program gets it without a line of its own. ccache compiles files with a
+# precompiled header only with CCACHE_SLOPPINESS=pch_defines,time_macros
+# (and otherwise runs the compiler itself); -DPLM_PRECOMPILE_GTEST=OFF
+# leaves the header out.
+option(PLM_PRECOMPILE_GTEST "Precompile GoogleTest's header for the test programs" ON)
+if(NOT PLM_PRECOMPILE_GTEST)
+  return()
+endif()
+
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/gtest_pch.cc
      CONTENT "// The owner of GoogleTest's precompiled header.\n")
 add_library(plm_gtest_pch OBJECT ${CMAKE_CURRENT_BINARY_DIR}/gtest_pch.cc)
