@@ -13,12 +13,10 @@ FUZZ_SECONDS ?= 60
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-# WERROR=1 (CI) makes every compiler warning an error.
-WERROR   ?= 0
-ifeq ($(WERROR),1)
-CMAKE_OPTIONS += -DPLM_WERROR=ON
-else
-CMAKE_OPTIONS += -DPLM_WERROR=OFF
+# WERROR=1 (CI) makes every compiler warning an error, WERROR=0 not; without
+# WERROR a build folder keeps what it was configured with (off when new).
+ifdef WERROR
+CMAKE_OPTIONS += -DPLM_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 endif
 # A new build folder is made for Ninja when it is installed (make deps
 # installs it), for Make otherwise; a folder keeps the generator it has.
