@@ -1,7 +1,11 @@
 # Wraps the CMake build. Quick start: `make run`, `make test`.
 
-PACKAGES := cmake g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev \
+PACKAGES := cmake ninja-build g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev \
             groff-base dpkg-dev file clang libclang-rt-14-dev unifont time python3
+# Only for `make deb`: Debian's package checker.
+DEB_PACKAGES := lintian
+# The programs of the tool chain: what `make run` builds and runs.
+PROGRAMS := plmc plmdump plmview idxroll hueprint bmp2png gif2png
 BUILD    := build
 ASAN     := build-asan
 FUZZ     := build-fuzz
@@ -9,16 +13,30 @@ FUZZ_SECONDS ?= 60
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# WERROR=1 (CI) makes every compiler warning an error, WERROR=0 not; without
+# WERROR a build folder keeps what it was configured with (off when new).
+ifdef WERROR
+CMAKE_OPTIONS += -DPLM_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
+endif
+# A new build folder is made for Ninja when it is installed (make deps
+# installs it), for Make otherwise; a folder keeps the generator it has.
+GENERATOR = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja 2>/dev/null),-G Ninja))
 SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build build-asan build-fuzz run test test-normal test-asan fuzz golden-update bench measure-bad-input install deb clean
+.PHONY: all deps deps-deb install-packages configure programs build build-asan build-fuzz run test test-normal test-asan fuzz golden-update bench measure-bad-input install deb clean
 
 all: build
 
 # Installs the Debian packages the build needs, only those that are missing.
 deps:
-	@missing=""; for p in $(PACKAGES); do \
+	@$(MAKE) --no-print-directory install-packages INSTALL_PACKAGES="$(PACKAGES)"
+
+deps-deb: deps
+	@$(MAKE) --no-print-directory install-packages INSTALL_PACKAGES="$(DEB_PACKAGES)"
+
+install-packages:
+	@missing=""; for p in $(INSTALL_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -26,18 +44,28 @@ deps:
 	  $(SUDO) apt-get update -qq && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configure: deps
+	cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(CMAKE_OPTIONS) >/dev/null
+
+# The seven programs alone, without the tests.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+# Everything: the programs, the tests, the benchmarks and the examples.
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The sanitizer build: what its tests run, without the benchmarks.
 build-asan: deps
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DPLM_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN) $(call GENERATOR,$(ASAN)) -DCMAKE_BUILD_TYPE=Debug -DPLM_SANITIZE=ON \
+	  $(CMAKE_OPTIONS) >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 
 # The libFuzzer programs (clang, with ASan and UBSan), fuzz/.
 build-fuzz: deps
-	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLM_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	cmake -S . -B $(FUZZ) $(call GENERATOR,$(FUZZ)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLM_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_OPTIONS) >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
 
 # Runs every fuzz target (or those of FUZZ_TARGETS) for FUZZ_SECONDS
@@ -46,9 +74,12 @@ build-fuzz: deps
 fuzz: build-fuzz
 	@sh fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# Builds the tool chain, compiles the bundled example show, lists it and
-# draws its contact sheet with plmview.
-run: build
+# Builds the seven programs of the tool chain (not the tests), compiles the
+# bundled example show, lists it and draws its contact sheet with plmview.
+run: deps
+	@echo "Building the seven programs ($(PROGRAMS)): about 2 minutes on 2 cores;"
+	@echo "then compiling the example show examples/demo/demo.epl, listing it and drawing its contact sheet."
+	@$(MAKE) --no-print-directory programs
 	@sh examples/run.sh $(BUILD)
 
 test: test-normal test-asan
@@ -85,8 +116,9 @@ install: build
 	$$run env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Builds the Debian package $(BUILD)/deb/plm_VERSION_ARCH.deb with CPack and
-# checks its files and dependencies with dpkg-deb (packaging/check_deb.sh).
-deb: build
+# checks its files and dependencies with dpkg-deb, and the package with
+# lintian (packaging/check_deb.sh), installing lintian when missing.
+deb: deps-deb build
 	cmake --build $(BUILD) --target deb
 
 clean:

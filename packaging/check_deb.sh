@@ -1,9 +1,13 @@
 #!/bin/sh
 # Builds the Debian package of a build with CPack into OUTDIR and checks it
-# with dpkg-deb: every PROGRAM in /usr/bin and nothing else there, a manual
-# page per program in /usr/share/man/man1, the README and the language
-# reference in /usr/share/doc/PACKAGE, and the runtime dependencies that
-# dpkg-shlibdeps found: libc, libstdc++, libpng and giflib.
+# with dpkg-deb: every PROGRAM in /usr/bin and nothing else there, a
+# gzipped manual page per program in /usr/share/man/man1 and no page
+# uncompressed, the README with docs/ beside it (the language reference
+# docs/commands.md among them), the machine-readable copyright file and the
+# changelog in /usr/share/doc/PACKAGE, and the runtime dependencies that dpkg-shlibdeps
+# found: libc, libstdc++, libpng and giflib. Where lintian is installed
+# (`make deb` installs it), it must report no error (E:); its warnings are
+# printed.
 #
 # usage: check_deb.sh CPACK CPACK_CONFIG OUTDIR PROGRAM...
 set -eu
@@ -37,11 +41,23 @@ has() { printf '%s\n' "$files" | grep -qxF "$1"; }
 
 for program in "$@"; do
   has "./usr/bin/$program" || fail "no program /usr/bin/$program"
-  has "./usr/share/man/man1/$program.1" || fail "no manual page for $program"
+  has "./usr/share/man/man1/$program.1.gz" || fail "no gzipped manual page for $program"
 done
-for doc in README.md commands.md; do
+for page in $(printf '%s\n' "$files" | grep '^\./usr/share/man/.*[^/]$'); do
+  case $page in
+    *.gz) ;;
+    *) fail "manual page $page is not gzipped" ;;
+  esac
+done
+for doc in README.md copyright changelog.gz docs/commands.md; do
   has "./usr/share/doc/$package/$doc" || fail "no /usr/share/doc/$package/$doc"
 done
+format=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/doc/$package/copyright" 2>/dev/null |
+         head -n 1)
+case $format in
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/") ;;
+  *) fail "the copyright file is not in the machine-readable format: $format" ;;
+esac
 for file in $(printf '%s\n' "$files" | grep '^\./usr/bin/.'); do
   name=${file#./usr/bin/}
   case " $* " in
@@ -56,7 +72,19 @@ for library in libc6 'libstdc++6' libpng libgif; do
     fail "Depends names no $library: $depends"
 done
 
+lint=
+if command -v lintian >/dev/null 2>&1; then
+  lintian --tag-display-limit 0 "$deb" >"$outdir/lintian.log" 2>&1 || true
+  if grep -q '^E: ' "$outdir/lintian.log"; then
+    cat "$outdir/lintian.log" >&2
+    fail "lintian reports errors"
+  else
+    cat "$outdir/lintian.log"
+    lint="; lintian: no error"
+  fi
+fi
+
 if [ "$failures" -ne 0 ]; then
   exit 1
 fi
-echo "$deb: $# programs and their manual pages; Depends: $depends"
+echo "$deb: $# programs and their manual pages; Depends: $depends$lint"

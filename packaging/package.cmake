@@ -10,10 +10,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "plmc compiles EPL scripts into PLM event files that a player runs in step
 with a MIDI song; plmdump lists PLM files; plmview draws what a player
-shows for them (frames, contact sheets, animated GIFs); idxroll and hueprint prepare
-palette BMP pictures; bmp2png and gif2png convert pictures to PNG keeping
-their palette indices.")
-set(PLM_PACKAGE_CONTACT "PLM tool chain maintainers <plm@localhost>" CACHE STRING
+shows for them (frames, contact sheets, animated GIFs); idxroll and
+hueprint prepare palette BMP pictures; bmp2png and gif2png convert pictures
+to PNG keeping their palette indices.")
+set(PLM_PACKAGE_CONTACT "The plm developers <plm-developers@example.org>" CACHE STRING
     "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${PLM_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -25,6 +25,18 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
+# The package's changelog, /usr/share/doc/PACKAGE/changelog.gz (the package
+# is native: its version has no Debian revision), compressed as the manual
+# pages are; the copyright file is installed with the README.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog
+               @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -n9 -c changelog > changelog.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+add_custom_target(changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # `make deb` (the target deb) builds the package into BUILD/deb and checks
 # it; the test package.deb does the same in a folder of its own.
 get_property(plm_programs GLOBAL PROPERTY PLM_PROGRAMS)
@@ -33,6 +45,6 @@ set(plm_check_deb sh ${PROJECT_SOURCE_DIR}/packaging/check_deb.sh ${CMAKE_CPACK_
 add_custom_target(deb
   COMMAND ${plm_check_deb} ${PROJECT_BINARY_DIR}/deb ${plm_programs}
   USES_TERMINAL)
-add_dependencies(deb ${plm_programs})
+add_dependencies(deb ${plm_programs} changelog)
 add_test(NAME package.deb
          COMMAND ${plm_check_deb} ${PROJECT_BINARY_DIR}/package-test ${plm_programs})

@@ -1,11 +1,13 @@
 // Installation into a prefix: `cmake --install BUILD --prefix DIR` puts the
-// programs into DIR/bin, their manual pages into DIR/share/man/man1 and the
-// documents into DIR/share/doc/plm, and nothing else (no test programs).
+// programs into DIR/bin, their manual pages (gzipped) into
+// DIR/share/man/man1, and the README, docs/, the copyright file and the
+// changelog into DIR/share/doc/plm, and nothing else (no test programs).
 // The installed plmc finds the installed converters beside itself, from any
 // working folder, with neither the build nor the prefix on PATH.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -44,10 +46,18 @@ class InstallTest : public testing::Test {
 };
 
 TEST_F(InstallTest, InstallsEveryProgramPageAndDocumentAndNothingElse) {
-  std::set<std::string> expected = {"share/doc/plm/README.md", "share/doc/plm/commands.md"};
+  std::set<std::string> expected = {"share/doc/plm/README.md", "share/doc/plm/copyright",
+                                    "share/doc/plm/changelog.gz"};
+  const fs::path docs = fs::path(PLM_SOURCE_DIR) / "docs";
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(docs)) {
+    if (!e.is_directory()) {
+      expected.insert("share/doc/plm/docs/" + fs::relative(e.path(), docs).string());
+    }
+  }
+  EXPECT_EQ(expected.count("share/doc/plm/docs/commands.md"), 1u);
   for (const std::string& program : Programs()) {
     expected.insert("bin/" + program);
-    expected.insert("share/man/man1/" + program + ".1");
+    expected.insert("share/man/man1/" + program + ".1.gz");
   }
   std::set<std::string> installed;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(prefix())) {
@@ -63,6 +73,43 @@ TEST_F(InstallTest, InstallsEveryProgramPageAndDocumentAndNothingElse) {
     EXPECT_EQ(mine.out, RunProgram(std::string(PLM_BUILD_DIR) + "/bin/" + program,
                                    {"--version"}, dir.path()).out);
   }
+}
+
+// Manual pages are installed as gzip -n9 makes them: the gzip magic, no
+// time stamp, maximum compression (XFL 2), no file name (FLG 0).
+TEST_F(InstallTest, ManualPagesAreGzippedWithoutNameOrTime) {
+  for (const std::string& program : Programs()) {
+    const fs::path page = fs::path(prefix()) / "share/man/man1" / (program + ".1.gz");
+    std::ifstream in(page, std::ios::binary);
+    std::string header(10, '\0');
+    ASSERT_TRUE(in.read(header.data(), 10)) << page;
+    EXPECT_EQ(header.substr(0, 3), std::string("\x1f\x8b\x08", 3)) << program;
+    EXPECT_EQ(header[3], '\0') << program << ": flags (a file name kept?)";
+    EXPECT_EQ(header.substr(4, 4), std::string(4, '\0')) << program << ": time stamp";
+    EXPECT_EQ(header[8], '\2') << program << ": not at maximum compression";
+  }
+}
+
+// Every relative link of the installed README ([text](target), the
+// picture's included) leads to an installed file.
+TEST_F(InstallTest, InstalledReadmeLinksLeadToInstalledFiles) {
+  const fs::path doc = fs::path(prefix()) / "share/doc/plm";
+  std::ifstream in(doc / "README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  ASSERT_FALSE(readme.empty());
+  int links = 0;
+  for (size_t at = readme.find("]("); at != std::string::npos; at = readme.find("](", at + 2)) {
+    const size_t end = readme.find(')', at + 2);
+    ASSERT_NE(end, std::string::npos);
+    std::string target = readme.substr(at + 2, end - at - 2);
+    target = target.substr(0, target.find('#'));
+    if (target.empty() || target.find("://") != std::string::npos) continue;
+    ++links;
+    EXPECT_TRUE(fs::is_regular_file(doc / target)) << target;
+  }
+  EXPECT_GT(links, 0);
 }
 
 TEST_F(InstallTest, InstalledPlmcConvertsPicturesWithTheInstalledConverter) {

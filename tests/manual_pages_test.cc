@@ -126,8 +126,8 @@ TEST_P(ManualPageTest, HasTheSectionsAndDescribesEveryOption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ManualPageTest, testing::ValuesIn(Programs()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return info.param;
+                         [](const testing::TestParamInfo<std::string>& param_info) {
+                           return param_info.param;
                          });
 
 }  // namespace

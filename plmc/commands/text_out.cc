@@ -301,12 +301,12 @@ void Compiler::UseText() {
 // Without a pattern the text is drawn in its colours; with one, the
 // pattern strip is laid where the text goes and the text cut out of it.
 // The cells drawn are marked for repaint whatever the page.
-void Compiler::DrawTextA(int page, int x, int y, int mask, int color, int bcolor,
+void Compiler::DrawTextA(int page, int x, int y, int draw_mask, int color, int bcolor,
                          const char* text) {
   int64_t w = 8 * static_cast<int64_t>(std::strlen(text));
   const plm::PPoint at = PixelPoint(x, y);
   if (pat < 0) {
-    output->DrawString(page, mask, plm::kDrawGlyph | plm::kDrawBackground, color, bcolor, at,
+    output->DrawString(page, draw_mask, plm::kDrawGlyph | plm::kDrawBackground, color, bcolor, at,
                        text);
   } else {
     output->Move(plm::kPatternScreen, page, 255, PixelRect(0, 0, w - 1, 15), at);

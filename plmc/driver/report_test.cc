@@ -171,10 +171,13 @@ TEST(ReportTest, ManyDiagnosticsOnAHugeLineCostTheirWindowEach) {
   EXPECT_EQ(lines[1], "->..." + std::string(128 - 10, '1') + "?" + std::string(49, '1'));
   // A caret just past the line break (a diagnostic raised after the next
   // token was looked at) leaves the echo at the line break.
-  std::string last = std::string(600, '1') + "\n";
+  // (Appended, not added: GCC 12 at -O2 warns falsely of bounds on
+  // `std::string(n, c) + "..."`.)
+  std::string last(600, '1');
+  last.append("\n");
   lines = FormatReport(At(last.c_str(), 601, "m"), "a.epl");
   EXPECT_EQ(lines[1], "->..." + std::string(127, '1'));
-  EXPECT_EQ(lines[2], std::string(2 + 3 + 128, ' ') + "^");
+  EXPECT_EQ(lines[2], std::string(2 + 3 + 128, ' ').append("^"));
 }
 
 TEST(ReportTest, CutUtf8) {

@@ -202,7 +202,7 @@ std::string_view SourceFiles::Text() const { return buffer; }
 SourceFiles::Line SourceFiles::LineInEarlierStretch(std::size_t i) const {
   auto after = std::upper_bound(
       stretches.begin(), stretches.end(), i,
-      [](std::size_t i, const Stretch& s) { return i < s.index; });
+      [](std::size_t index, const Stretch& s) { return index < s.index; });
   const Stretch& s = *(after - 1);  // the first stretch starts at index 0
   return {s.source, s.line + static_cast<int>(i - s.index), linestart[i]};
 }

@@ -302,7 +302,7 @@ TEST_F(SourceFilesTest, FilesServedFromMemoryReadAsFilesOnDisk) {
 
   const SourceFiles::FileMap missing = {{"main.epl", "#include \"gone.epl\"\n"}};
   try {
-    SourceFiles files("main.epl", missing);
+    SourceFiles sources("main.epl", missing);
     ADD_FAILURE() << "gone.epl was found";
   } catch (const Error& e) {
     EXPECT_EQ(e.msg, "ファイルが見つかりません 'gone.epl'");

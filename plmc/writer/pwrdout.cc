@@ -23,11 +23,11 @@ std::string Hex2(int code) {
 
 }  // namespace
 
-PBinaryOut::PBinaryOut(const char* filename)
-    : filename(filename), pending(new uint8_t[kPendingLimit]) {
-  file.reset(std::fopen(filename, "wb"));
+PBinaryOut::PBinaryOut(const char* path)
+    : filename(path), pending(new uint8_t[kPendingLimit]) {
+  file.reset(std::fopen(path, "wb"));
   if (!file) {
-    Fail("cannot create " + this->filename + ": " + std::strerror(errno));
+    Fail("cannot create " + filename + ": " + std::strerror(errno));
     outputfailed = true;
   }
   Header();

@@ -187,9 +187,9 @@ void PBinaryOut::MoveMask(int src, int dest, int mask, int trp, const PRect& src
   OutPacket(b);
 }
 
-void PBinaryOut::Debug(int file, int line) {
+void PBinaryOut::Debug(int file_number, int line) {
   char* at = Fixed<DataCode::Debug>();
-  PutWord(at, file);
+  PutWord(at, file_number);
   PutWord(at + 2, line);
 }
 
