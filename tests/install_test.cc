@@ -70,7 +70,7 @@ TEST_F(InstallTest, InstallsEveryProgramPageAndDocumentAndNothingElse) {
     EXPECT_NE(p & fs::perms::others_exec, fs::perms::none) << program;
     RunResult mine = RunProgram(Installed(program), {"--version"}, dir.path(), {kSystemPath});
     EXPECT_EQ(mine.status, 0) << program;
-    EXPECT_EQ(mine.out, RunProgram(std::string(PLM_BUILD_DIR) + "/bin/" + program,
+    EXPECT_EQ(mine.out, RunProgram((fs::path(PLM_BUILD_DIR) / "bin" / program).string(),
                                    {"--version"}, dir.path()).out);
   }
 }

@@ -114,8 +114,9 @@ TEST_P(ManualPageTest, HasTheSectionsAndDescribesEveryOption) {
       << Section(page, "NAME");
   EXPECT_TRUE(HasWord(Section(page, "SYNOPSIS"), GetParam()));
 
-  const RunResult help = RunProgram(std::string(PLM_BIN_DIR) + "/" + GetParam(), {"--help"},
-                                    dir.path());
+  std::string program = PLM_BIN_DIR;
+  program.append("/").append(GetParam());
+  const RunResult help = RunProgram(program, {"--help"}, dir.path());
   ASSERT_EQ(help.status, 0);
   std::set<std::string> options = OptionsIn(help.out);
   options.insert({"--help", "-h", "--version"});

@@ -5,6 +5,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plm/format/plm_format.h"
@@ -35,6 +36,13 @@ std::string Listing(const Bytes& file) {
 
 const char kPrologueLines[] = "magic \"Pelmor WRD\" version 1\n-- header block\n";
 
+// The listing of a file: the prologue's lines, then `rest`.
+std::string AfterPrologue(std::string_view rest) {
+  std::string listing = kPrologueLines;
+  listing.append(rest);
+  return listing;
+}
+
 TEST(ListingTest, WorkedExample) {
   Bytes file = Written([](PBinaryOut& w) {
     plm::testing::WriteWorkedExample(w);
@@ -55,7 +63,7 @@ TEST(ListingTest, WorkedExample) {
 
 TEST(ListingTest, EmptyFile) {
   EXPECT_EQ(Listing(Written([](PBinaryOut&) {})),
-            std::string(kPrologueLines) + "End\n-- data block\n0 +0 End\n");
+            AfterPrologue("End\n-- data block\n0 +0 End\n"));
 }
 
 TEST(ListingTest, HeaderRecordsAndTextEscapes) {
@@ -65,12 +73,11 @@ TEST(ListingTest, HeaderRecordsAndTextEscapes) {
     w.SourceFilename(0, "show.epl");
     w.SourceFilename(1, "");
   });
-  EXPECT_EQ(Listing(file), std::string(kPrologueLines) +
-                               "CompilerName str=\"plmc \\\"1\\\" \\\\ \\x82\\xA0\"\n"
-                               "TimeBase tb=480\n"
-                               "SourceFilename n=0 str=\"show.epl\"\n"
-                               "SourceFilename n=1 str=\"\"\n"
-                               "End\n-- data block\n0 +0 End\n");
+  EXPECT_EQ(Listing(file), AfterPrologue("CompilerName str=\"plmc \\\"1\\\" \\\\ \\x82\\xA0\"\n"
+                                         "TimeBase tb=480\n"
+                                         "SourceFilename n=0 str=\"show.epl\"\n"
+                                         "SourceFilename n=1 str=\"\"\n"
+                                         "End\n-- data block\n0 +0 End\n"));
 }
 
 struct Case {
@@ -157,12 +164,11 @@ TEST(ListingTest, HeaderCodesAreReadAsHeaderRecords) {
     w.End();
     w.DirectCommand(int(DataCode::Debug), "\x01\x00\x02\x00", 4);
   });
-  EXPECT_EQ(Listing(file), std::string(kPrologueLines) +
-                               "CompilerName str=\"ab\"\n"
-                               "Unknown code=0x52 bytes=[01]\n"
-                               "End\n-- data block\n"
-                               "0 +0 Debug file=1 line=2\n"
-                               "0 +0 End\n");
+  EXPECT_EQ(Listing(file), AfterPrologue("CompilerName str=\"ab\"\n"
+                                         "Unknown code=0x52 bytes=[01]\n"
+                                         "End\n-- data block\n"
+                                         "0 +0 Debug file=1 line=2\n"
+                                         "0 +0 End\n"));
 }
 
 TEST(ListingTest, TicksAddUpAcrossRuns) {
@@ -173,11 +179,11 @@ TEST(ListingTest, TicksAddUpAcrossRuns) {
     w.SetTime(PBinaryOut::kMaxTick);
     w.StorePalette(1);
   });
-  EXPECT_EQ(Listing(file), std::string(kPrologueLines) +
-                               "End\n-- data block\n"
-                               "268435455 +268435455 Start ========================================\n"
-                               "536870910 +268435455 StorePalette pal=1\n"
-                               "536870910 +0 End\n");
+  EXPECT_EQ(Listing(file),
+            AfterPrologue("End\n-- data block\n"
+                          "268435455 +268435455 Start ========================================\n"
+                          "536870910 +268435455 StorePalette pal=1\n"
+                          "536870910 +0 End\n"));
 }
 
 const Bytes kPrologue = {'P', 'e', 'l', 'm', 'o', 'r', ' ', 'W', 'R', 'D', 0, 0, 1, 0, 0, 0};
@@ -244,14 +250,14 @@ TEST(ListingTest, BadInputGivesOneMessage) {
 
 TEST(ListingTest, EndRecordWithPayloadShowsItsBytes) {
   EXPECT_EQ(Listing(WithPrologue({0x02, 0x00, 0x07, 0x00, 0x01, 0x00})),
-            std::string(kPrologueLines) + "End extra=[07]\n-- data block\n0 +0 End\n");
+            AfterPrologue("End extra=[07]\n-- data block\n0 +0 End\n"));
 }
 
 TEST(ListingTest, RecordsBeforeTheDamageAreListed) {
   std::ostringstream out;
   std::string error;
   EXPECT_FALSE(ListPlm(WithPrologue({0x03, 0x21, 0x30, 0x00, 0x01}), out, error));
-  EXPECT_EQ(out.str(), std::string(kPrologueLines) + "TimeBase tb=48\n");
+  EXPECT_EQ(out.str(), AfterPrologue("TimeBase tb=48\n"));
   EXPECT_EQ(error, "truncated record at offset 20");
 }
 

@@ -113,7 +113,8 @@ TEST(PlmdumpCliTest, MissingFileAndBadUsage) {
 TEST(PlmdumpCliTest, FullOutputIsAFailure) {
   std::string name = WriteFile("small.plm", WithPrologue({0x01, 0x00, 0x00, 0x01, 0x00}));
   // Standard output on a full device: the shell sets up the redirection.
-  std::string command = std::string(PLMDUMP_PATH) + " " + name + " >/dev/full 2>/dev/null";
+  std::string command = PLMDUMP_PATH;
+  command.append(" ").append(name).append(" >/dev/full 2>/dev/null");
   int raw = std::system(command.c_str());
   std::remove(name.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
