@@ -76,9 +76,10 @@ fuzz: build-fuzz
 
 # Builds the seven programs of the tool chain (not the tests), compiles the
 # bundled example show, lists it and draws its contact sheet with plmview.
-run: deps
-	@echo "Building the seven programs ($(PROGRAMS)): about 2 minutes on 2 cores;"
-	@echo "then compiling the example show examples/demo/demo.epl, listing it and drawing its contact sheet."
+run:
+	@echo "Installing the Debian packages the build needs, if any are missing; building the seven"
+	@echo "programs ($(PROGRAMS)): about a minute on 2 cores; then compiling the example show"
+	@echo "examples/demo/demo.epl, listing it and drawing its contact sheet."
 	@$(MAKE) --no-print-directory programs
 	@sh examples/run.sh $(BUILD)
 

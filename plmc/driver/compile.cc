@@ -132,7 +132,8 @@ void Compiler::CompileStatement() {
     output->SetTime(static_cast<unsigned long>(time));
     oldtime = time;
   }
-  // Nothing may enter the header block, where code 0x71 names the compiler.
+  // Nothing may enter the header block, where the Debug record's code names
+  // the compiler (HeaderCode::CompilerName).
   if (debug && !headeropen) WriteDebugRecord();
   // Records dropped at the bound on the data end the compilation, whatever
   // else the statement raised.

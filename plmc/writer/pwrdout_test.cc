@@ -21,6 +21,7 @@ using testing::SplitFile;
 using testing::ToBytes;
 
 constexpr int Code(HeaderCode code) { return static_cast<int>(code); }
+constexpr int Code(DataCode code) { return static_cast<int>(code); }
 
 const Bytes kPrologue = {'P', 'e', 'l', 'm', 'o', 'r', ' ', 'W', 'R', 'D', 0, 0, 1, 0, 0, 0};
 
@@ -114,8 +115,9 @@ TEST(PBinaryOutTest, EndRecordCarriesTheGreatestTickHeld) {
     w.End();
     EXPECT_EQ(w.GetTime(), 30u);
   });
-  std::vector<Record> expected = {
-      {10, 0x31, {0x02, 0x00}}, {20, 0x31, {0x01, 0x00}}, {0, 0x00, {}}};
+  std::vector<Record> expected = {{10, Code(DataCode::StorePalette), {0x02, 0x00}},
+                                  {20, Code(DataCode::StorePalette), {0x01, 0x00}},
+                                  {0, Code(DataCode::End), {}}};
   EXPECT_EQ(SplitFile(file).data, expected);
 }
 
@@ -130,11 +132,12 @@ TEST(PBinaryOutTest, StartSetsTheTimeBackAndTheNextRunCountsFromZero) {
     w.Start();
     w.StorePalette(1);
   });
-  std::vector<Record> expected = {{40, 0x01, {}},
-                                  {5, 0x31, {0x00, 0x00}},
-                                  {0, 0x01, {}},  // stamped 5, the time when it was collected
-                                  {0, 0x31, {0x01, 0x00}},
-                                  {0, 0x00, {}}};
+  std::vector<Record> expected = {
+      {40, Code(DataCode::Start), {}},
+      {5, Code(DataCode::StorePalette), {0x00, 0x00}},
+      {0, Code(DataCode::Start), {}},  // stamped 5, the time when it was collected
+      {0, Code(DataCode::StorePalette), {0x01, 0x00}},
+      {0, Code(DataCode::End), {}}};
   EXPECT_EQ(SplitFile(file).data, expected);
 }
 
@@ -224,7 +227,8 @@ TEST(PBinaryOutTest, TimesPastTheGreatestTickAreRefused) {
     EXPECT_FALSE(w.Close()) << c.name;
     // The file is still complete and holds no corrupted quantity.
     EXPECT_EQ(SplitFile(ToBytes(out.str())).data,
-              (std::vector<Record>{{100, 0x31, {0x01, 0x00}}, {0, 0x00, {}}}))
+              (std::vector<Record>{{100, Code(DataCode::StorePalette), {0x01, 0x00}},
+                                   {0, Code(DataCode::End), {}}}))
         << c.name;
   }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "plm/format/plm_format.h"
 #include "plmc/writer/pwrdout.h"
 
 namespace {
@@ -53,15 +54,15 @@ void CollectShow(plm::PBinaryOut& out) {
     const uint16_t c = static_cast<uint16_t>(statement % 600);
     switch (statement % 4) {
       case 0: out.DrawBoxFill(0, 255, {c, c, static_cast<uint16_t>(c + 40), 99}, 2); break;
-      case 1: out.Move(1, 65535, 255, {0, 0, 639, 479}, {c, 8}); break;
-      case 2: out.DrawString(0, 255, 0, 1, 0, {c, 16}, "lyric text"); break;
+      case 1: out.Move(1, plm::kDisplayScreen, 255, {0, 0, 639, 479}, {c, 8}); break;
+      case 2: out.DrawString(0, 255, plm::kDrawGlyph, 1, 0, {c, 16}, "lyric text"); break;
       case 3: out.DrawLine(0, 255, {0, c, 639, c}, 7); break;
     }
     ++written;
     if (statement % 50 == 0) {
       for (int step = 1; step <= 16 && written < kRecords; ++step) {
         out.SetTime(time + step * 6);
-        out.MergePalette(0, 1, 65534, 0, 8, 0, 0, 8, 0, 100 - step * 6, step * 6);
+        out.MergePalette(0, 1, plm::kFadePalette, 0, 8, 0, 0, 8, 0, 100 - step * 6, step * 6);
         ++written;
       }
       out.SetTime(time);

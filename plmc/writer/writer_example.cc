@@ -22,7 +22,7 @@ void WriteShow(plm::PBinaryOut& out) {
 
   out.SetTime(96);
   out.DrawBoxFill(0, 255, {0, 0, 99, 99}, 2);
-  out.DrawString(0, 255, 0, 1, 0, {8, 16}, "Hello");
+  out.DrawString(0, 255, plm::kDrawGlyph, 1, 0, {8, 16}, "Hello");
   out.Move(0, plm::kDisplayScreen, 255, {0, 0, 639, 479}, {0, 0});
   // A fade over two beats in four steps: each step is emitted at its own
   // tick, then the time goes back to the statement's.

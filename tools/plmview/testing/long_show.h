@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plm/format/plm_format.h"
 #include "plmc/writer/pwrdout.h"
 
 namespace plm::view::testing {
@@ -16,12 +17,12 @@ inline void WriteLongShow(const std::string& name, int beats = 600) {
   plm::PBinaryOut w(name.c_str());
   w.TimeBase(48);
   w.End();
-  const plm::PBinaryOut::VScreenDescription screens[] = {{65535, {640, 480}, 0},
+  const plm::PBinaryOut::VScreenDescription screens[] = {{plm::kDisplayScreen, {640, 480}, 0},
                                                          {0, {640, 480}, 0}};
   w.AllocateScreen(screens, 2);
   w.AllocatePalette(0);
   w.AllocatePalette(1);
-  w.AllocatePalette(65534);
+  w.AllocatePalette(plm::kFadePalette);
   std::vector<plm::PBinaryOut::Palette> colors;
   for (int i = 0; i < 256; ++i)
     colors.push_back({uint8_t(i), uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
@@ -34,15 +35,16 @@ inline void WriteLongShow(const std::string& name, int beats = 600) {
     const uint16_t x = uint16_t(beat * 37 % 600), y = uint16_t(beat * 53 % 440);
     w.DrawBoxFill(0, 255, {x, y, uint16_t(x + 39), uint16_t(y + 39)}, beat % 256);
     if (beat % 4 == 0)
-      w.DrawString(0, 255, 3, 255, 0, {8, uint16_t(400 + beat / 4 % 4 * 16)},
+      w.DrawString(0, 255, plm::kDrawGlyph | plm::kDrawBackground, 255, 0,
+                   {8, uint16_t(400 + beat / 4 % 4 * 16)},
                    "Measure \x82\xA0\x82\xA2 lyrics line");
-    w.Move(0, -1, 255, {0, 0, 639, 479}, {0, 0});
-    w.StoreVRAM(-1, {0, 0}, {0, 0}, {640, 480});
+    w.Move(0, plm::kDisplayScreen, 255, {0, 0, 639, 479}, {0, 0});
+    w.StoreVRAM(plm::kDisplayScreen, {0, 0}, {0, 0}, {640, 480});
     if (beat % 32 == 0) {
       for (int step = 0; step <= 10; ++step) {
         w.SetTime(tick + uint32_t(step) * 4);
-        w.MergePalette(1, 0, 65534, 0, 8, 0, 0, 8, 0, 100 - step * 10, step * 10);
-        w.StorePalette(65534);
+        w.MergePalette(1, 0, plm::kFadePalette, 0, 8, 0, 0, 8, 0, 100 - step * 10, step * 10);
+        w.StorePalette(plm::kFadePalette);
       }
     }
   }
