@@ -105,6 +105,13 @@ TEST(RecordKindsTest, MaskRowsAreWholeBytes) {
   EXPECT_EQ(MaskBytes(16, 16), 32u);
   EXPECT_EQ(MaskBytes(0, 5), 0u);
   EXPECT_EQ(MaskBytes(1, 0), 0u);
+  EXPECT_EQ(MaskRowBytes(9), 2u);
+}
+
+TEST(RecordKindsTest, MaskBitsRunFromTheHighBitOfEachByte) {
+  const uint8_t bits[] = {0x80, 0x01, 0x40};
+  const std::set<size_t> set = {0, 15, 17};
+  for (size_t i = 0; i < 24; ++i) EXPECT_EQ(MaskBit(bits, i), set.count(i) == 1) << i;
 }
 
 // A file holding one record of kind `k` with `payload`, among the end

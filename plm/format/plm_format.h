@@ -88,8 +88,16 @@ inline constexpr uint32_t kMoveHeadBytes = 2 * kWordBytes + 2 + kRectBytes + kPo
 
 // The rows of a MoveMask pattern `width` x `height` pixels: one bit a
 // pixel, each row filled up to a whole byte.
+constexpr size_t MaskRowBytes(unsigned width) { return size_t{(width + 7u) / 8u}; }
 constexpr size_t MaskBytes(unsigned width, unsigned height) {
-  return size_t{(width + 7u) / 8u} * height;
+  return MaskRowBytes(width) * height;
+}
+
+// Bit `index` of a bit string: bits run from the most significant bit of
+// each byte, so that bit 0 is a pattern row's first pixel, or entry 0 of a
+// CopyMaskPalette mask.
+constexpr bool MaskBit(const uint8_t* bits, size_t index) {
+  return (bits[index / 8] >> (7 - index % 8)) & 1;
 }
 
 // What follows the fixed fields of a payload.

@@ -217,7 +217,7 @@ void Player::Do(const file::CopyMaskPalette& r) {
   Colors* dest = FindPalette(r.dest);
   if (!src || !dest) return Skip();
   for (size_t i = 0; i < 256; ++i)
-    if ((r.mask[i / 8] >> (7 - i % 8)) & 1) (*dest)[i] = (*src)[i];
+    if (MaskBit(r.mask.data(), i)) (*dest)[i] = (*src)[i];
   Changed(r.dest);
 }
 

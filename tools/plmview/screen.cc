@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "plm/format/plm_format.h"
+
 namespace plm::view {
 
 PRect Normalised(PRect r) {
@@ -13,10 +15,10 @@ PRect Normalised(PRect r) {
 
 bool Pattern::Set(int x, int y) const {
   if (width <= 0 || height <= 0) return false;
-  const int row = (width + 7) / 8;
+  const size_t row = MaskRowBytes(unsigned(width));
   const int px = x % width;
   const int py = y % height;
-  return (bits[size_t(py) * size_t(row) + size_t(px / 8)] >> (7 - px % 8)) & 1;
+  return MaskBit(bits.data() + size_t(py) * row, size_t(px));
 }
 
 void Copy(const Screen& src, Screen& dst, PRect srcr, PPoint destp, const CopyOptions& o) {

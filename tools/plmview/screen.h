@@ -37,7 +37,7 @@ struct Screen {
 
 PRect Normalised(PRect r);
 
-// A 1-bit pattern of `width` x `height` bits, (width + 7) / 8 bytes a row,
+// A 1-bit pattern of `width` x `height` bits, MaskRowBytes(width) bytes a row,
 // bit 7 of a byte the leftmost pixel.
 struct Pattern {
   int width = 0;
