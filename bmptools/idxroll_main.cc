@@ -16,7 +16,7 @@ namespace {
 constexpr plm::ProgramText kText = {
     .banner = "\nIDXROLL version 1.3 [30-Mar-1998]\n"
               "Palette index shifter for 256-colour BMP pictures\n\n",
-    .usage = "usage: idxroll <source filename *.BMP> <shift>"
+    .usage = "usage: idxroll <source filename *.BMP> <shift> "
              "[<output filename *.BMP>]\n\n",
 };
 

@@ -30,7 +30,7 @@ const std::string kBanner =
     "\nIDXROLL version 1.3 [30-Mar-1998]\n"
     "Palette index shifter for 256-colour BMP pictures\n\n";
 const std::string kUsage =
-    "usage: idxroll <source filename *.BMP> <shift>[<output filename *.BMP>]\n\n";
+    "usage: idxroll <source filename *.BMP> <shift> [<output filename *.BMP>]\n\n";
 
 class IdxrollTest : public ::testing::Test {
  protected:

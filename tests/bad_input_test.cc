@@ -167,6 +167,19 @@ TEST_F(BadInputTest, DeviceThatNeverEnds) {
   });
 }
 
+// A moment before the show's start: plmview refuses it before it reads
+// the show, and writes nothing.
+TEST_F(BadInputTest, MomentBeforeTheShow) {
+  dir.Write("show.epl", "PelmorWRD(2);\n");
+  ASSERT_EQ(RunProgram(kPlmc, {"show"}, dir.path()).status, 0);
+  inputs = dir.List();
+  Expect({
+      {kPlmview, {"show.plm", "--at", "-5"}, 1,
+       "plmview: bad value for --at: '-5' (a moment is a song tick from 0 to 1099511627776)\n"
+       "Try 'plmview --help'.\n"},
+  });
+}
+
 // Scripts of odd shape: each compiles to the end with the answer shown.
 TEST_F(BadInputTest, ScriptsOfOddShape) {
   const std::string header = "PelmorWRD(2);\n";

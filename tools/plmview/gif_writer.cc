@@ -1,6 +1,8 @@
 #include "tools/plmview/gif_writer.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -33,8 +35,14 @@ Box Changed(const Frame& before, const Frame& after) {
 }  // namespace
 
 GifWriter::GifWriter(const std::string& name, int width, int height) : name_(name) {
-  int error = 0;
-  gif_ = EGifOpenFileName(name.c_str(), false, &error);
+  // Opened here rather than by giflib, which creates the file readable by
+  // its owner alone: a new file gets the usual mode, 0666 less the umask.
+  int error = E_GIF_ERR_OPEN_FAILED;
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    gif_ = EGifOpenFileHandle(fd, &error);
+    if (!gif_) close(fd);
+  }
   if (!gif_)
     throw picture::PictureError("Cannot write " + name + ": " + GifErrorString(error) + ".");
   EGifSetGifVersion(gif_, true);

@@ -30,6 +30,7 @@ bool Number(const std::string& text, double low, double high, double& value) {
 }
 
 constexpr int64_t kMaxTick = int64_t{1} << 40;
+static_assert(kMaxTick == 1099511627776, "the range --at's message names");
 
 // How an option's value is stored; false for a value out of its range or
 // no number at all.
@@ -56,19 +57,21 @@ bool SetNumber(const std::string& value, Options& o) {
 
 bool AddMoment(const std::string& value, Options& o) {
   int64_t tick = 0;
-  if (!Integer(value, -kMaxTick, kMaxTick, tick)) return false;
+  if (!Integer(value, 0, kMaxTick, tick)) return false;
   o.at.push_back(tick);
   return true;
 }
 
-// Every option; each takes a value, the next argument.
+// Every option; each takes a value, the next argument. `values`, when
+// given, says what a bad value should have been.
 struct OptionRow {
   std::string_view name;
   Setter set;
+  std::string_view values = {};
 };
 
 constexpr OptionRow kOptions[] = {
-    {"--at", AddMoment},
+    {"--at", AddMoment, "a moment is a song tick from 0 to 1099511627776"},
     {"--every", SetInteger<&Options::every, 1, kMaxTick>},
     {"-o", SetText<&Options::output>},
     {"--output", SetText<&Options::output>},
@@ -124,6 +127,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     const std::string& v = args[++i];
     if (!option->set(v, o)) {
       error = "bad value for " + a + ": '" + v + "'";
+      if (!option->values.empty()) error += " (" + std::string(option->values) + ")";
       return false;
     }
   }

@@ -19,12 +19,12 @@ Options Parsed(const Args& args) {
 }
 
 TEST(OptionsTest, EveryOptionStoresItsValue) {
-  const Options o = Parsed({"--at", "-5", "show.plm", "--at", "1099511627776", "--every", "48",
+  const Options o = Parsed({"--at", "0", "show.plm", "--at", "1099511627776", "--every", "48",
                             "-o", "out/", "--sheet", "s.png", "--columns", "1000",
                             "--thumb-scale", "0.01", "--gif", "g.gif", "--fps", "100",
                             "--scale", "8", "--midi", "song.mid", "--font", "f.hex"});
   EXPECT_EQ(o.file, "show.plm");
-  EXPECT_EQ(o.at, (std::vector<int64_t>{-5, int64_t{1} << 40}));
+  EXPECT_EQ(o.at, (std::vector<int64_t>{0, int64_t{1} << 40}));
   EXPECT_EQ(o.every, 48);
   EXPECT_EQ(o.output, "out/");
   EXPECT_EQ(o.sheet, "s.png");
@@ -54,7 +54,8 @@ TEST(OptionsTest, DefaultsAndTheLaterOfTwoValues) {
 }
 
 TEST(OptionsTest, BadCommandLinesSayWhatIsWrong) {
-  struct Case { Args args; const char* error; };
+  const std::string range = " (a moment is a song tick from 0 to 1099511627776)";
+  struct Case { Args args; std::string error; };
   const Case cases[] = {
       {{}, "no PLM file given"},
       {{"--fps", "5"}, "no PLM file given"},
@@ -64,10 +65,12 @@ TEST(OptionsTest, BadCommandLinesSayWhatIsWrong) {
       {{"a.plm", "--at=5"}, "unknown option --at=5"},
       {{"a.plm", "--help"}, "unknown option --help"},  // answered before parsing
       {{"a.plm", "--midi"}, "option --midi needs a value"},
-      {{"a.plm", "--at", ""}, "bad value for --at: ''"},
-      {{"a.plm", "--at", "1099511627777"}, "bad value for --at: '1099511627777'"},
-      {{"a.plm", "--at", "-1099511627777"}, "bad value for --at: '-1099511627777'"},
-      {{"a.plm", "--at", "12x"}, "bad value for --at: '12x'"},
+      {{"a.plm", "--at", ""}, "bad value for --at: ''" + range},
+      {{"a.plm", "--at", "1099511627777"}, "bad value for --at: '1099511627777'" + range},
+      {{"a.plm", "--at", "-5"}, "bad value for --at: '-5'" + range},
+      {{"a.plm", "--at", "-1"}, "bad value for --at: '-1'" + range},
+      {{"a.plm", "--at", "-1099511627777"}, "bad value for --at: '-1099511627777'" + range},
+      {{"a.plm", "--at", "12x"}, "bad value for --at: '12x'" + range},
       {{"a.plm", "--every", "0"}, "bad value for --every: '0'"},
       {{"a.plm", "--columns", "1001"}, "bad value for --columns: '1001'"},
       {{"a.plm", "--columns", "0"}, "bad value for --columns: '0'"},

@@ -8,12 +8,14 @@ namespace plm::view {
 
 picture::PngPicture Pictures::Placeholder() {
   picture::PngPicture p;
-  p.width = 64;
-  p.height = 64;
+  p.width = kPlaceholderWidth;
+  p.height = kPlaceholderHeight;
   p.palette = {{0, 0, 0}, {255, 0, 255}};
-  p.pixels.resize(64 * 64);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) p.pixels[size_t(y * 64 + x)] = ((x / 8 + y / 8) % 2) ? 1 : 0;
+  p.pixels.resize(size_t(kPlaceholderWidth) * size_t(kPlaceholderHeight));
+  for (int y = 0; y < kPlaceholderHeight; ++y)
+    for (int x = 0; x < kPlaceholderWidth; ++x)
+      p.pixels[size_t(y) * size_t(kPlaceholderWidth) + size_t(x)] =
+          ((x / kPlaceholderSquare + y / kPlaceholderSquare) % 2) ? 1 : 0;
   return p;
 }
 

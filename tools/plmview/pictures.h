@@ -1,8 +1,9 @@
 // The pictures that load records name: PNG files looked up relative to the
 // PLM file's folder, then the working directory, read once and kept. A
 // picture that is missing or cannot be read gives one warning naming it
-// and stands in as a placeholder: a 64 x 64 checker pattern of 8-pixel
-// squares in indices 0 (black) and 1 (magenta).
+// and stands in as a placeholder of the player's screen size, 640 x 480, so
+// that any rectangle a show copies from it shows: a checker pattern of
+// 16-pixel squares in indices 0 (black, top-left) and 1 (magenta).
 #pragma once
 
 #include <filesystem>
@@ -20,6 +21,10 @@ class Log {
   virtual ~Log() = default;
   virtual void Warn(const std::string& message) = 0;
 };
+
+inline constexpr int kPlaceholderWidth = 640;
+inline constexpr int kPlaceholderHeight = 480;
+inline constexpr int kPlaceholderSquare = 16;
 
 class Pictures {
  public:

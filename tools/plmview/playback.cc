@@ -52,4 +52,13 @@ std::vector<int64_t> Moments(std::vector<int64_t> at, int64_t every, int64_t las
   return at;
 }
 
+std::vector<std::string> PastTheEnd(std::span<const int64_t> moments, int64_t last) {
+  std::vector<std::string> notes;
+  for (int64_t t : moments)
+    if (t > last)
+      notes.push_back("tick " + std::to_string(t) + " lies past the end of the show (tick " +
+                      std::to_string(last) + "): the last state is drawn");
+  return notes;
+}
+
 }  // namespace plm::view

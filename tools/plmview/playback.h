@@ -62,4 +62,9 @@ void Play(const Show& show, Player& player, std::span<Observer* const> observers
 // show's last tick.
 std::vector<int64_t> Moments(std::vector<int64_t> at, int64_t every, int64_t last);
 
+// A note for each moment past the show's last tick `last`: it is drawn as
+// the last state of the show, "tick 1000 lies past the end of the show
+// (tick 960): the last state is drawn".
+std::vector<std::string> PastTheEnd(std::span<const int64_t> moments, int64_t last);
+
 }  // namespace plm::view

@@ -84,6 +84,24 @@ TEST(PlaybackTest, MomentsAreSortedOnce) {
   EXPECT_EQ(Moments({}, 0, 250), (std::vector<int64_t>{}));
 }
 
+TEST(PlaybackTest, MomentsPastTheEndGetANoteEach) {
+  struct Case {
+    std::vector<int64_t> moments;
+    int64_t last;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {{}, 960, {}},
+      {{0, 480, 960}, 960, {}},  // the last tick itself is inside the show
+      {{961}, 960,
+       {"tick 961 lies past the end of the show (tick 960): the last state is drawn"}},
+      {{0, 5000, 1099511627776}, 0,
+       {"tick 5000 lies past the end of the show (tick 0): the last state is drawn",
+        "tick 1099511627776 lies past the end of the show (tick 0): the last state is drawn"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PastTheEnd(c.moments, c.last), c.notes);
+}
+
 // 480 MIDI ticks a quarter: four measures of 4/4 at 120 beats a minute,
 // then 3/4 at 240.
 std::vector<uint8_t> Song() {

@@ -390,18 +390,33 @@ TEST(PlayerTest, PictureLoadTakesSizeIndicesAndPalette) {
 
 TEST(PlayerTest, MissingPictureIsAPlaceholderWithOneWarning) {
   Played p([](PBinaryOut& w) {
+    static const PBinaryOut::Palette colors[] = {{0, 1, 2, 3}, {1, 4, 5, 6}, {2, 7, 8, 9}};
+    w.AllocatePalette(1);
+    w.SetPalette(1, colors, 3);
     w.AllocateScreenWithLoad(1, 1, "gone.png");
     w.AllocateScreenWithLoad(2, 1, "gone.png");
   });
   EXPECT_EQ(p.log.lines, std::vector<std::string>{
                              "picture 'gone.png': not found; a placeholder is drawn"});
+  // The player's screen size, so that a rectangle copied from anywhere in
+  // the picture shows it is missing: 16-pixel squares of indices 0 and 1.
   const Screen* s = p.player.screen(2);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->width, 64);
-  EXPECT_EQ(s->At(0, 0), 0);
-  EXPECT_EQ(s->At(8, 0), 1);
-  EXPECT_EQ(s->At(8, 8), 0);
-  EXPECT_EQ((*p.player.palette(1))[1], (Rgb{255, 0, 255}));
+  EXPECT_EQ(s->width, 640);
+  EXPECT_EQ(s->height, 480);
+  struct Point { int x, y; uint8_t index; };
+  const Point points[] = {
+      {0, 0, 0},    {15, 15, 0},   {16, 0, 1},    {0, 16, 1},    {16, 16, 0},
+      {31, 47, 1},  {320, 240, 1}, {639, 0, 1},   {0, 479, 1},   {639, 479, 0},
+  };
+  for (const Point& pt : points)
+    EXPECT_EQ(s->At(pt.x, pt.y), pt.index) << "(" << pt.x << ", " << pt.y << ")";
+  // The load names palette 1: its entries 0 and 1 become black and
+  // magenta, the others keep their colours.
+  const Colors& colors = *p.player.palette(1);
+  EXPECT_EQ(colors[0], (Rgb{0, 0, 0}));
+  EXPECT_EQ(colors[1], (Rgb{255, 0, 255}));
+  EXPECT_EQ(colors[2], (Rgb{7, 8, 9}));
 }
 
 TEST(PlayerTest, TruecolourPictureTakesTheNearestColoursWithOneWarning) {

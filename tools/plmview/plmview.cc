@@ -181,6 +181,8 @@ int Run(const Options& o) {
   Play(show, player, outputs.observers(), &bar);
   bar.Clear();
   outputs.Finish();
+  for (const std::string& note : PastTheEnd(Moments(o.at, o.every, show.last), show.last))
+    std::cerr << "plmview: " << note << '\n';
   if (player.skipped() > 0)
     std::cerr << "plmview: " << player.skipped()
               << " records skipped: they name a screen or palette not allocated\n";

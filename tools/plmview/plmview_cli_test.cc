@@ -146,6 +146,45 @@ TEST(PlmviewCliTest, MissingPictureWarnsOnceAndSkippedRecordsAreCounted) {
   EXPECT_TRUE(dir.Exists("show-000000.png"));
 }
 
+// A show that copies a square from the middle of a missing picture at
+// tick 100: the placeholder is of the screen's size, so the square shows
+// magenta. A moment past the end is drawn as the last state, with a note.
+TEST(PlmviewCliTest, PlaceholderInsideAndAMomentPastTheEnd) {
+  plmtest::TempDir dir;
+  {
+    plm::PBinaryOut w((dir / "show.plm").c_str());
+    w.End();
+    w.AllocateScreen(plm::PBinaryOut::VScreenDescription(-1, {32, 32}, 0));
+    w.AllocatePalette(1);
+    w.AllocateScreenWithLoad(1, 1, "gone.png");
+    w.StorePalette(1);
+    w.SetTime(100);
+    w.Move(1, -1, 255, {320, 16, 351, 47}, {0, 0});
+    w.StoreVRAM(-1, {0, 0}, {0, 0}, {32, 32});
+    ASSERT_TRUE(w.Close());
+  }
+  plmtest::RunResult run =
+      Plmview(dir.path(), {"show.plm", "--at", "500", "--at", "100", "-o", "f-"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "plmview: warning: picture 'gone.png': not found; a placeholder is drawn\n"
+            "plmview: tick 500 lies past the end of the show (tick 100): the last state is "
+            "drawn\n");
+  EXPECT_EQ(run.out, "wrote f-000100.png\nwrote f-000500.png\n");
+  uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  const std::vector<uint8_t> last = Pixels(dir / "f-000100.png", w1, h1);
+  const std::vector<uint8_t> past = Pixels(dir / "f-000500.png", w2, h2);
+  EXPECT_EQ(w2, 32u);
+  EXPECT_EQ(h2, 32u);
+  EXPECT_EQ(past, last);
+  // (320, 16) lies in a square of index 1; 16 pixels on, index 0.
+  ASSERT_EQ(past.size(), 32u * 32u * 3u);
+  EXPECT_EQ(std::vector<uint8_t>(past.begin(), past.begin() + 3),
+            (std::vector<uint8_t>{255, 0, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(past.begin() + 16 * 3, past.begin() + 17 * 3),
+            (std::vector<uint8_t>{0, 0, 0}));
+}
+
 TEST(PlmviewCliTest, EveryNTicksGivesFramesOrThumbnails) {
   plmtest::TempDir dir;
   {
