@@ -88,7 +88,11 @@ bool HasWord(const std::string& text, const std::string& word) {
 
 class ManualPageTest : public testing::TestWithParam<std::string> {
  protected:
-  std::string Page() const { return std::string(PLM_MAN_DIR) + "/" + GetParam() + ".1"; }
+  std::string Page() const {
+    std::string page = PLM_MAN_DIR;
+    page.append("/").append(GetParam()).append(".1");
+    return page;
+  }
   RunResult Groff(const std::vector<std::string>& args) const {
     EXPECT_NE(std::string(GROFF_PATH), "") << "groff was not found (make deps installs it)";
     return RunProgram(GROFF_PATH, args, dir.path());
