@@ -61,7 +61,7 @@ class BadInputTest : public testing::Test {
 
 TEST_F(BadInputTest, MissingFiles) {
   Expect({
-      {kPlmc, {"gone"}, 1, "\nファイルが見つかりません 'gone.epl'"},
+      {kPlmc, {"gone"}, 1, "\nファイルが見つかりません 'gone.epl'\n"},
       {kPlmdump, {"gone.plm"}, 1, "plmdump: gone.plm: cannot open: No such file or directory\n"},
       {kPlmview, {"gone.plm"}, 1, "plmview: gone.plm: cannot open: No such file or directory\n"},
       {kIdxroll, {"gone", "1", "o"}, 1, "\nCannot read a file.\n"},
@@ -78,7 +78,7 @@ TEST_F(BadInputTest, FolderGivenAsAFile) {
   }
   std::sort(inputs.begin(), inputs.end());
   Expect({
-      {kPlmc, {"d"}, 1, "\nフォルダはファイルとして読めません 'd.epl'"},
+      {kPlmc, {"d"}, 1, "\nフォルダはファイルとして読めません 'd.epl'\n"},
       {kPlmdump, {"d.plm"}, 1, "plmdump: d.plm: cannot read: Is a directory\n"},
       {kPlmview, {"d.plm"}, 1, "plmview: d.plm: cannot read: Is a directory\n"},
       {kIdxroll, {"d.bmp", "1", "o"}, 1, "\nCannot read a folder as a file.\n"},
@@ -100,7 +100,7 @@ TEST_F(BadInputTest, FolderNamedByAScript) {
   dir.Write("i.epl", header + "#include \"inc.epl\"\n");
   RunResult r = RunProgram(kPlmc, {"i"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.ends_with("\nフォルダはファイルとして読めません 'inc.epl'")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nフォルダはファイルとして読めません 'inc.epl'\n")) << r.out;
 
   dir.Write("a.epl", header + "LoadPicture(1, 1, \"pic.bmp\");\nLoadPicture(2, 2, \"pic.gif\");\n");
   r = RunProgram(kPlmc, {"a"}, dir.path());
@@ -130,7 +130,7 @@ TEST_F(BadInputTest, EmptyFiles) {
   Input("e.epl", "");
   RunResult r = RunProgram(kPlmc, {"e"}, dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out.ends_with("\nコンパイル終了")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nコンパイル終了\n")) << r.out;
 }
 
 // Every byte value, twelve times over: refused with one line, and the
@@ -157,7 +157,7 @@ TEST_F(BadInputTest, BinaryGarbage) {
 TEST_F(BadInputTest, DeviceThatNeverEnds) {
   for (const char* name : {"z.epl", "z.plm", "z.bmp", "z.gif"}) Link(name, "/dev/zero");
   Expect({
-      {kPlmc, {"z"}, 1, "\nファイルが大きすぎます 'z.epl' (スクリプトとインクルードファイルは合わせて 1 GiB まで)"},
+      {kPlmc, {"z"}, 1, "\nファイルが大きすぎます 'z.epl' (スクリプトとインクルードファイルは合わせて 1 GiB まで)\n"},
       {kPlmdump, {"z.plm"}, 1, "plmdump: z.plm: not a PLM file (wrong magic)\n"},
       {kPlmview, {"z.plm"}, 1, "plmview: z.plm: not a PLM file (wrong magic)\n"},
       {kIdxroll, {"z.bmp", "1", "o"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
@@ -186,13 +186,13 @@ TEST_F(BadInputTest, ScriptsOfOddShape) {
   struct Case { const char* what; std::string script; int status; std::string ending; };
   const Case cases[] = {
       {"NUL byte cuts its line", header + "Wait(1);\0\x1b[2J junk\nWait(2);\n"s, 0,
-       "\nPelmor WRD mode.\nコンパイル終了"},
+       "\nPelmor WRD mode.\nコンパイル終了\n"},
       {"CR-only line ends are one line", "PelmorWRD(2);\r&\rWait(1);\r", 1,
-       "\nエラーが 2 個あります\nコンパイル終了"},
+       "\nエラーが 2 個あります\nコンパイル終了\n"},
       {"line of 100,000 bytes", header + "Wait(1);" + std::string(100000, ' ') + "Foo(1);\n", 1,
-       "\nエラーが 1 個あります\nコンパイル終了"},
+       "\nエラーが 1 個あります\nコンパイル終了\n"},
       {"a million statements on one line", "PelmorWRD(2);" + std::string(1000000, '&') + "\n", 0,
-       "\nPelmor WRD mode.\nコンパイル終了"},
+       "\nPelmor WRD mode.\nコンパイル終了\n"},
   };
   for (const Case& c : cases) {
     dir.Write("s.epl", c.script);
@@ -212,7 +212,7 @@ TEST_F(BadInputTest, ManyWarningsOnAHugeLinePrintInProportion) {
   dir.Write("s.epl", "PelmorWRD(2);\n" + line + "\n");
   RunResult r = RunProgram(kPlmc, {"s"}, dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out.ends_with("\nコンパイル終了"));
+  EXPECT_TRUE(r.out.ends_with("\nコンパイル終了\n"));
   std::size_t reports = 0;
   for (std::size_t at = r.out.find("\nWarnning: "); at != std::string::npos;
        at = r.out.find("\nWarnning: ", at + 1)) {
@@ -226,7 +226,7 @@ TEST_F(BadInputTest, ManyWarningsOnAHugeLinePrintInProportion) {
 TEST_F(BadInputTest, IncludeCycle) {
   Input("a.epl", "PelmorWRD(2);\n#include \"b.epl\"\n");
   Input("b.epl", "#include \"a.epl\"\n");
-  Expect({{kPlmc, {"a"}, 1, "\n#includeするファイル数が多すぎます"}});
+  Expect({{kPlmc, {"a"}, 1, "\n#includeするファイル数が多すぎます\n"}});
 }
 
 // Names with blanks and shell characters are file names like any other:

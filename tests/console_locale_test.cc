@@ -61,7 +61,7 @@ TEST_F(ShiftJisConsoleTest, CompilerMessagesAndScriptTextAreShiftJis) {
   EXPECT_NE(r.out.find("\n->PelmorWRD(2); Foo(\"\x83\x65\");\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find(Sjis("エラーが 1 個あります\nコンパイル終了")),
+  EXPECT_NE(r.out.find(Sjis("エラーが 1 個あります\nコンパイル終了\n")),
             std::string::npos)
       << r.out;
 }
@@ -69,7 +69,7 @@ TEST_F(ShiftJisConsoleTest, CompilerMessagesAndScriptTextAreShiftJis) {
 TEST_F(ShiftJisConsoleTest, CompilerArgumentErrorIsShiftJis) {
   RunResult r = RunSjis(PLMC_PATH, {"a", "b", "c", "d"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.ends_with(Sjis("\nパラメータが多すぎます。"))) << r.out;
+  EXPECT_TRUE(r.out.ends_with(Sjis("\nパラメータが多すぎます。\n"))) << r.out;
 }
 
 TEST_F(ShiftJisConsoleTest, ScriptNameTypedInShiftJisIsPrintedAsTyped) {
@@ -78,7 +78,7 @@ TEST_F(ShiftJisConsoleTest, ScriptNameTypedInShiftJisIsPrintedAsTyped) {
   RunResult r = RunSjis(PLMC_PATH, {"\x83\x65"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("\nReading \x83\x65.epl..."), std::string::npos) << r.out;
-  EXPECT_TRUE(r.out.ends_with(Sjis("\nファイルが見つかりません '") + "\x83\x65.epl'"))
+  EXPECT_TRUE(r.out.ends_with(Sjis("\nファイルが見つかりません '") + "\x83\x65.epl'\n"))
       << r.out;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bmptools/testing/bmp_builder.h"
+#include "common/version.h"
 #include "converters/testing/picture_files.h"
 #include "tests/cli_harness.h"
 
@@ -21,10 +22,13 @@ struct Program {
   // True when a run without arguments prints the banner and usage text on
   // standard output; else it prints the usage text alone on standard error.
   bool usage_with_banner;
+  // What --version prints after the banner --help starts with: a program
+  // with a banner of its own names the tool chain's version there.
+  std::string version_line = "";
 };
 
 const Program kPrograms[] = {
-    {PLMC_PATH, {"a", "out.plm"}, true},
+    {PLMC_PATH, {"a", "out.plm"}, true, "plmc (PLM show tool chain) " PLM_VERSION "\n"},
     {PLMDUMP_PATH, {"a.plm"}, false},
     {IDXROLL_PATH, {"a", "3", "out"}, true},
     {HUEPRINT_PATH, {"a", "/EPL1"}, true},
@@ -88,7 +92,10 @@ TEST_F(InfoOptionsTest, HelpAndVersionPrintTheProgramsTextAndDoNothingElse) {
     const RunResult version = Run(p, {"--version"});
     EXPECT_FALSE(version.out.empty());
     const std::string help = ExpectedHelp(Run(p, {}), version, p.usage_with_banner);
-    EXPECT_TRUE(help.starts_with(version.out)) << help;
+    ASSERT_TRUE(version.out.ends_with(p.version_line)) << version.out;
+    const std::string banner =
+        version.out.substr(0, version.out.size() - p.version_line.size());
+    EXPECT_TRUE(help.starts_with(banner)) << help;
     EXPECT_NE(help.find("usage: "), std::string::npos) << help;
     for (const Ask& ask : Asks(p.work)) {
       SCOPED_TRACE(ask.args.front() + " ... " + ask.args.back());

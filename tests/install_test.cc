@@ -119,7 +119,7 @@ TEST_F(InstallTest, InstalledPlmcConvertsPicturesWithTheInstalledConverter) {
   const fs::path work = dir / "work";
   RunResult r = RunProgram(Installed("plmc"), {"show"}, work, {kSystemPath});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("\nConvert from BMP to PNG 'title.bmp'\nコンパイル終了"),
+  EXPECT_NE(r.out.find("\nConvert from BMP to PNG 'title.bmp'\nコンパイル終了\n"),
             std::string::npos) << r.out;
   EXPECT_TRUE(dir.Exists("work/title.png"));
   RunResult listing = RunProgram(Installed("plmdump"), {"show.plm"}, work, {kSystemPath});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "tests/plmc_cli.h"
 #include "tests/smf_builder.h"
 
@@ -21,7 +22,8 @@ const std::string kUsage =
     "\nusage: plmc <source filename *.EPL> [[<output filename *.PLM>] <smf "
     "filename *.MID>] [/D] [/U]\n\n/D : Add debug information\n"
     "/U : Read the scripts as UTF-8 (a file that starts with the UTF-8\n"
-    "     byte order mark is read as UTF-8 without it)\n\n"
+    "     byte order mark is read as UTF-8 without it)\n"
+    "-D, --debug as /D;  -U, --utf8 as /U;  -h, --help;  --version\n\n"
     "An argument starting with \"/\" is a switch when no other \"/\" follows;\n"
     "/home/me/show.plm is a file name.\n";
 
@@ -66,8 +68,15 @@ TEST_F(PlmcCliTest, ArgumentErrors) {
   const Case cases[] = {
       {{"/D"}, kBanner + "\nファイルを指定して下さい。\n"},
       {{"/", "/x"}, kBanner + "\nファイルを指定して下さい。\n"},
-      {{"a", "b", "c", "d"}, kBanner + "\nパラメータが多すぎます。"},
-      {{"a", "b", "c", "d", "/D"}, kBanner + "\nパラメータが多すぎます。"},
+      {{"a", "b", "c", "d"}, kBanner + "\nパラメータが多すぎます。\n"},
+      {{"a", "b", "c", "d", "/D"}, kBanner + "\nパラメータが多すぎます。\n"},
+      {{"-D"}, kBanner + "\nファイルを指定して下さい。\n"},
+      // Options are case-sensitive; the first of an unknown option and a
+      // fourth name decides the message.
+      {{"a", "-d"}, kBanner + "\nunknown option '-d'" + kUsage},
+      {{"--DEBUG", "a"}, kBanner + "\nunknown option '--DEBUG'" + kUsage},
+      {{"a", "b", "c", "-x", "d"}, kBanner + "\nunknown option '-x'" + kUsage},
+      {{"a", "b", "c", "d", "-x"}, kBanner + "\nパラメータが多すぎます。\n"},
   };
   for (const Case& c : cases) {
     RunResult r = Plmc(c.args);
@@ -77,6 +86,91 @@ TEST_F(PlmcCliTest, ArgumentErrors) {
   EXPECT_FALSE(dir.Exists("a.plm"));
 }
 
+// --version names the tool chain's version after the banner.
+TEST_F(PlmcCliTest, VersionNamesTheToolChainsVersion) {
+  RunResult r = Plmc({"--version"});
+  EXPECT_EQ(r.out, kBanner + "plmc (PLM show tool chain) " PLM_VERSION "\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// The options as on Linux: -D and --debug as /D, -U and --utf8 as /U; an
+// unknown option writes nothing, whatever else the command line names.
+TEST_F(PlmcCliTest, DashOptions) {
+  dir.Write("show.epl", kHeader);
+  RunResult r = Plmc({"show", "-D"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\nCompiling show.plm..."), std::string::npos) << r.out;
+  EXPECT_NE(Dump("show.plm").find("SourceFilename n=0 str=\"show.epl\""), std::string::npos);
+  EXPECT_FALSE(dir.Exists("-D"));
+
+  // A Shift-JIS script is read as UTF-8 with -U or --utf8 only.
+  dir.Write("u.epl", kHeader + "$\x89\xCC\n");
+  EXPECT_EQ(Plmc({"u"}).status, 0);
+  for (const char* option : {"-U", "--utf8"}) {
+    SCOPED_TRACE(option);
+    r = Plmc({"u", "--debug", option});
+    EXPECT_NE(r.out.find("UTF-8として正しくないバイトがあります (0x89)"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(Dump("u.plm").find("SourceFilename"), std::string::npos);
+  }
+
+  const std::vector<std::string> before = dir.List();
+  r = Plmc({"show", "out.plm", "-x"});
+  EXPECT_EQ(r.out, kBanner + "\nunknown option '-x'" + kUsage);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dir.List(), before);
+
+  // A lone "-" is a name; a file starting with "-" is named ./-name.
+  dir.Write("-s.epl", kHeader);
+  r = Plmc({"./-s"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Dump("-s.plm"), kHeaderOnlyListing);
+  dir.Write("-.epl", kHeader);
+  r = Plmc({"-"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Dump("-.plm"), kHeaderOnlyListing);
+}
+
+// A song named on the command line must be read: when it cannot be, the
+// run ends after its report line, and an old PLM file stays as it was.
+// An empty third name names no song; the derived song stays optional.
+TEST_F(PlmcCliTest, SongNamedOnTheCommandLineMustBeRead) {
+  dir.Write("a.epl", kHeader);
+  dir.Write("a.plm", "old");
+  dir.Write("text.mid", "not a song");
+  dir.Write("folder.mid/x", "");
+  for (const std::string name : {"none.mid", "text.mid", "folder.mid"}) {
+    SCOPED_TRACE(name);
+    RunResult r = Plmc({"a", "a.plm", name});
+    EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\nRead SMF " + name +
+                         "...failed. ignored time signature information."
+                         "\nMIDIファイルが読めません '" + name + "'\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.Read("a.plm"), "old");
+  }
+  // Named with the derived name, a.mid is required too.
+  RunResult r = Plmc({"a", "", "a.mid", "-D"});
+  EXPECT_TRUE(r.out.ends_with("\nMIDIファイルが読めません 'a.mid'\n")) << r.out;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dir.Read("a.plm"), "old");
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"a", "a.plm", ""}, std::vector<std::string>{"a"}}) {
+    SCOPED_TRACE(args.size());
+    dir.Write("a.plm", "old");
+    r = Plmc(args);
+    EXPECT_EQ(r.out, kBanner +
+                         "\nReading a.epl..."
+                         "\nRead SMF a.mid...failed. ignored time signature information."
+                         "\nCompiling a.plm..."
+                         "\nPelmor WRD mode."
+                         "\nコンパイル終了\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Dump("a.plm"), kHeaderOnlyListing);
+  }
+}
+
 TEST_F(PlmcCliTest, SuccessfulRunPrintsEveryLineInOrder) {
   RunResult r = Compile(kHeader);
   EXPECT_EQ(r.out, kBanner +
@@ -84,7 +178,7 @@ TEST_F(PlmcCliTest, SuccessfulRunPrintsEveryLineInOrder) {
                        "\nRead SMF a.mid...failed. ignored time signature information."
                        "\nCompiling a.plm..."
                        "\nPelmor WRD mode."
-                       "\nコンパイル終了");
+                       "\nコンパイル終了\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Dump("a.plm"), kHeaderOnlyListing);
 }
@@ -110,7 +204,7 @@ TEST_F(PlmcCliTest, NamesDerivedFromTheScriptName) {
     RunResult r = Plmc({c.arg}, c.cwd);
     EXPECT_EQ(r.out, kBanner + "\nReading " + c.script + "...\nRead SMF " + c.mid +
                          "...failed. ignored time signature information."
-                         "\nCompiling " + c.plm + "...\nPelmor WRD mode.\nコンパイル終了");
+                         "\nCompiling " + c.plm + "...\nPelmor WRD mode.\nコンパイル終了\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Dump(plm), kHeaderOnlyListing);
   }
@@ -124,8 +218,16 @@ TEST_F(PlmcCliTest, OutputAndMidiNamesAreTakenAsTyped) {
   EXPECT_EQ(Dump("b"), kHeaderOnlyListing);
   EXPECT_FALSE(dir.Exists("a.plm"));
 
+  using namespace plm::smfbuild;
+  Track conductor;
+  conductor.TimeSignature(0, 4, 2).EndOfTrack(0);
+  Track piano;
+  piano.Note(0, 0, 60, 100, 480).EndOfTrack(0);
+  Bytes smf = SmfFile(1, 480).Add(conductor).Add(piano).Build();
+  dir.Write("c", std::string(smf.begin(), smf.end()));
   r = Plmc({"a", "b", "c", "/d"});
-  EXPECT_NE(r.out.find("\nRead SMF c...failed."), std::string::npos);
+  EXPECT_NE(r.out.find("\nRead SMF c...ok."), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
   EXPECT_NE(Dump("b").find("SourceFilename n=0 str=\"a.epl\""), std::string::npos);
 }
 
@@ -179,7 +281,7 @@ TEST_F(PlmcCliTest, SwitchesAndAbsoluteNames) {
 
 TEST_F(PlmcCliTest, MissingScriptCreatesNoOutput) {
   RunResult r = Plmc({"nothere"});
-  EXPECT_EQ(r.out, kBanner + "\nReading nothere.epl...\nファイルが見つかりません 'nothere.epl'");
+  EXPECT_EQ(r.out, kBanner + "\nReading nothere.epl...\nファイルが見つかりません 'nothere.epl'\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(dir.Exists("nothere.plm"));
 }
@@ -187,20 +289,20 @@ TEST_F(PlmcCliTest, MissingScriptCreatesNoOutput) {
 TEST_F(PlmcCliTest, FolderAsScriptIsSaidToBeAFolder) {
   dir.Write("d.epl/x", "");
   RunResult r = Plmc({"d"});
-  EXPECT_EQ(r.out, kBanner + "\nReading d.epl...\nフォルダはファイルとして読めません 'd.epl'");
+  EXPECT_EQ(r.out, kBanner + "\nReading d.epl...\nフォルダはファイルとして読めません 'd.epl'\n");
   EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(PlmcCliTest, EmptyScriptCompilesWithoutDiagnostic) {
   RunResult r = Compile("  // nothing but a comment\n\n\t\n");
-  EXPECT_EQ(Messages(r), "\nコンパイル終了");
+  EXPECT_EQ(Messages(r), "\nコンパイル終了\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Dump("a.plm"), kEmptyListing);
 }
 
 TEST_F(PlmcCliTest, LexicalErrorInTheFirstTokenPrintsTheMessageOnly) {
   RunResult r = Compile("'PelmorWRD(2);\n");
-  EXPECT_EQ(Messages(r), "\n文法エラー");
+  EXPECT_EQ(Messages(r), "\n文法エラー\n");
   EXPECT_EQ(r.status, 1);
   // The compilation was complete: its output file holds no record.
   EXPECT_EQ(Dump("a.plm"), kEmptyListing);
@@ -223,7 +325,7 @@ TEST_F(PlmcCliTest, RefusesToOverwriteAnInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
     RunResult r = Compile(script, {c.args.begin() + 1, c.args.end()});
-    EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n" + c.message);
+    EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n" + c.message + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.Read("a.epl"), script);
     EXPECT_EQ(dir.Read("b.epl"), "// included\n");
@@ -238,14 +340,14 @@ TEST_F(PlmcCliTest, RefusesToOverwriteAnInput) {
 
 TEST_F(PlmcCliTest, OutputThatCannotBeCreated) {
   RunResult r = Compile(kHeader, {"nodir/a.plm"});
-  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n出力ファイルが作成できません 'nodir/a.plm'");
+  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n出力ファイルが作成できません 'nodir/a.plm'\n");
   EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(PlmcCliTest, OutputThatCannotBeWritten) {
   // The device by its own name, and through a link.
   RunResult r = Compile(kHeader, {"/dev/full"});
-  EXPECT_TRUE(r.out.ends_with("\nコンパイル終了\n出力ファイルに書き込めません '/dev/full'"))
+  EXPECT_TRUE(r.out.ends_with("\nコンパイル終了\n出力ファイルに書き込めません '/dev/full'\n"))
       << r.out;
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(dir.Exists("a.plm"));
@@ -254,14 +356,14 @@ TEST_F(PlmcCliTest, OutputThatCannotBeWritten) {
   r = Compile(kHeader, {"full.plm"});
   EXPECT_NE(r.out.find("\nCompiling full.plm..."), std::string::npos);
   EXPECT_TRUE(r.out.ends_with(
-      "\nPelmor WRD mode.\nコンパイル終了\n出力ファイルに書き込めません 'full.plm'"))
+      "\nPelmor WRD mode.\nコンパイル終了\n出力ファイルに書き込めません 'full.plm'\n"))
       << r.out;
   EXPECT_EQ(r.status, 1);
 
   // A compilation cut short by an error in the script's first token still
   // completes its file, and says when that fails.
   r = Compile("'PelmorWRD(2);\n", {"full.plm"});
-  EXPECT_TRUE(r.out.ends_with("\n文法エラー\n出力ファイルに書き込めません 'full.plm'")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\n文法エラー\n出力ファイルに書き込めません 'full.plm'\n")) << r.out;
   EXPECT_EQ(r.status, 1);
 }
 
@@ -273,7 +375,7 @@ TEST_F(PlmcCliTest, OldOutputSurvivesAFailedOrKilledRun) {
   const std::string old(3000, 'o');
   dir.Write("a.plm", old);
   RunResult r = Compile(kHeader + "Foo(1);\n", {}, {.filesize = 100});
-  EXPECT_TRUE(r.out.ends_with("\n出力ファイルに書き込めません 'a.plm'")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\n出力ファイルに書き込めません 'a.plm'\n")) << r.out;
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(dir.Read("a.plm"), old);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.epl", "a.plm"}));
@@ -296,7 +398,7 @@ TEST_F(PlmcCliTest, OldOutputSurvivesAFailedOrKilledRun) {
 TEST_F(PlmcCliTest, IncludeOfADeviceThatNeverEndsIsRefused) {
   RunResult r = Compile(kHeader + "#include \"/dev/zero\"\n");
   EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\nファイルが大きすぎます '/dev/zero' "
-                             "(スクリプトとインクルードファイルは合わせて 1 GiB まで)");
+                             "(スクリプトとインクルードファイルは合わせて 1 GiB まで)\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"a.epl"});
 }
@@ -311,7 +413,7 @@ TEST_F(PlmcCliTest, OutOfMemoryIsOneMessage) {
   for (int i = 0; i < 20'000'000; ++i) script += "&\n";
   dir.Write("a.plm", "old");
   RunResult r = Compile(script, {}, {.memory = 32ul << 20});
-  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\nメモリが足りません");
+  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\nメモリが足りません\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(dir.Read("a.plm"), "old");
@@ -359,7 +461,7 @@ TEST_F(PlmcCliTest, StatementsAskingForTooMuchDataAreRefused) {
                                "): 出力するデータが多すぎます (67108864 バイトまで)\n->" +
                                c.echo + "\n  " + std::string(c.column, ' ') +
                                "^\n致命的エラーによりコンパイルを中断します。\n"
-                               "エラーが 1 個あります\nコンパイル終了")
+                               "エラーが 1 個あります\nコンパイル終了\n")
         << c.what;
     EXPECT_EQ(r.status, 1) << c.what;
     const auto size = std::filesystem::file_size(dir / "a.plm");

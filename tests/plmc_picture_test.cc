@@ -47,7 +47,7 @@ TEST_F(PlmcPictureTest, BmpAndGifAreConvertedAndNamedAsPng) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(Messages(r),
             "\nPelmor WRD mode.\nConvert from BMP to PNG 'title.bmp'"
-            "\nConvert from GIF to PNG 'LOGO.GIF'\nコンパイル終了");
+            "\nConvert from GIF to PNG 'LOGO.GIF'\nコンパイル終了\n");
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(IsPng("title.png"));
   EXPECT_TRUE(IsPng("LOGO.png"));
@@ -69,7 +69,7 @@ TEST_F(PlmcPictureTest, AFailedConversionIsAnErrorAndWritesNoRecord) {
   EXPECT_EQ(Messages(r),
             "\nPelmor WRD mode.\nConvert from BMP to PNG 'bad.bmp'"
             "\nError: a.epl (3): 画像ファイルを変換できません 'bad.bmp'"
-            "\n->Wait(1);\n      ^\nエラーが 1 個あります\nコンパイル終了");
+            "\n->Wait(1);\n      ^\nエラーが 1 個あります\nコンパイル終了\n");
   EXPECT_NE(r.err.find("bmp2png: bad.bmp"), std::string::npos) << r.err;
   EXPECT_FALSE(dir.Exists("bad.png"));
   EXPECT_EQ(Dump("a.plm").find("AllocateScreenWithLoad"), std::string::npos);

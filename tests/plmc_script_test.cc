@@ -30,7 +30,7 @@ std::string Count(int n) {
 }
 
 const std::string kMode = "\nPelmor WRD mode.";
-const std::string kDone = "\nコンパイル終了";
+const std::string kDone = "\nコンパイル終了\n";
 const std::string kNeedHeader = "ソースファイルの先頭には 関数 PelmorWRD() が必要です";
 const std::string kFatalStop = "\n致命的エラーによりコンパイルを中断します。";
 
@@ -279,7 +279,7 @@ TEST_F(PlmcScriptTest, IncludeErrorsStopBeforeCompiling) {
   };
   for (const Case& c : cases) {
     RunResult r = Compile(c.script);
-    EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n" + c.message) << c.script;
+    EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n" + c.message + "\n") << c.script;
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(dir.Exists("a.plm"));
   }
@@ -296,7 +296,7 @@ TEST_F(PlmcScriptTest, HundredFilesReadAndTheHundredAndFirstRefused) {
   RunResult r = Compile(script);
   EXPECT_EQ(r.status, 0) << r.out;
   r = Compile(script + "#include \"f1.epl\"\n");
-  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n#includeするファイル数が多すぎます");
+  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n#includeするファイル数が多すぎます\n");
 }
 
 TEST_F(PlmcScriptTest, LongLineIsOneLine) {

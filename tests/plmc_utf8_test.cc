@@ -30,7 +30,7 @@ std::string Err(int line, const std::string& msg, const std::string& echo, int p
          std::string(2 + point, ' ') + "^";
 }
 const std::string kEmoji = "Shift-JISに変換できない文字があります (U+1F600)";
-const std::string kDone = "\nコンパイル終了";
+const std::string kDone = "\nコンパイル終了\n";
 
 class PlmcUtf8Test : public PlmcTest {
  protected:

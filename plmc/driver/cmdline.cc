@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "plmc/driver/subr.h"
 
@@ -10,6 +11,8 @@ namespace plmc {
 bool IsSwitch(const char* arg) {
   return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
 }
+
+bool IsOption(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
 
 CommandLine ParseCommandLine(std::span<const char* const> args) {
   CommandLine cl;
@@ -21,6 +24,19 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
       int letter = std::toupper(static_cast<unsigned char>(arg[1]));
       if (letter == 'D') cl.debug = true;
       if (letter == 'U') cl.utf8 = true;
+      continue;
+    }
+    if (IsOption(arg)) {
+      const std::string_view option = arg;
+      if (option == "-D" || option == "--debug") {
+        cl.debug = true;
+      } else if (option == "-U" || option == "--utf8") {
+        cl.utf8 = true;
+      } else {
+        cl.action = CommandLine::Action::UnknownOption;
+        cl.unknown = arg;
+        return cl;
+      }
       continue;
     }
     if (names == 3) {
@@ -35,7 +51,8 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
   }
   cl.action = CommandLine::Action::Compile;
   cl.infile = plm::AddExt(param[0], "epl");
-  cl.smffile = param[2].empty() ? plm::AddExt(cl.infile, "mid") : param[2];
+  cl.smf_named = !param[2].empty();
+  cl.smffile = cl.smf_named ? param[2] : plm::AddExt(cl.infile, "mid");
   cl.outfile = param[1].empty() ? plm::AddExt(cl.infile, "plm") : param[1];
   return cl;
 }

@@ -109,5 +109,71 @@ TEST(CommandLineTest, SwitchLetterChoosesDebugOrUtf8) {
   }
 }
 
+// The options beside the switches: case-sensitive, examined in order with
+// the file names, so the first of an unknown option and a fourth name
+// decides the answer; a lone "-" is a file name.
+TEST(CommandLineTest, OptionsAsOnLinux) {
+  struct Case {
+    std::vector<const char*> args;
+    Action action;
+    const char* unknown;  // the option named, for UnknownOption
+    const char* in;       // the script, for Compile
+    bool debug;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {{"a", "-D"}, Action::Compile, "", "a.epl", true, false},
+      {{"--debug", "a"}, Action::Compile, "", "a.epl", true, false},
+      {{"a", "-U"}, Action::Compile, "", "a.epl", false, true},
+      {{"--utf8", "-D", "a"}, Action::Compile, "", "a.epl", true, true},
+      {{"-"}, Action::Compile, "", "-.epl", false, false},
+      {{"./-a"}, Action::Compile, "", "./-a.epl", false, false},
+      {{"-D"}, Action::NoFile, "", "", true, false},
+      {{"-d", "a"}, Action::UnknownOption, "-d", "", false, false},
+      {{"a", "-u"}, Action::UnknownOption, "-u", "", false, false},
+      {{"a", "--Debug"}, Action::UnknownOption, "--Debug", "", false, false},
+      {{"a", "--debug=1"}, Action::UnknownOption, "--debug=1", "", false, false},
+      {{"a", "-DU"}, Action::UnknownOption, "-DU", "", false, false},
+      {{"a", "--"}, Action::UnknownOption, "--", "", false, false},
+      {{"-x"}, Action::UnknownOption, "-x", "", false, false},
+      {{"a", "b", "c", "-x", "d"}, Action::UnknownOption, "-x", "", false, false},
+      {{"a", "b", "c", "d", "-x"}, Action::TooMany, "", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    CommandLine cl = Parse(c.args);
+    EXPECT_EQ(cl.action, c.action);
+    EXPECT_EQ(cl.unknown, c.unknown);
+    EXPECT_EQ(cl.infile, c.in);
+    if (c.action == Action::UnknownOption || c.action == Action::TooMany) continue;
+    EXPECT_EQ(cl.debug, c.debug);
+    EXPECT_EQ(cl.utf8, c.utf8);
+  }
+}
+
+// Only a third name that is not empty names the song; otherwise the
+// script's name with "mid" is used, and that song is optional.
+TEST(CommandLineTest, SongNamedOnlyByANonEmptyThirdName) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* smf;
+    bool named;
+  };
+  const Case cases[] = {
+      {{"a"}, "a.mid", false},
+      {{"a", "b"}, "a.mid", false},
+      {{"a", "b", ""}, "a.mid", false},
+      {{"a", "", "c"}, "c", true},
+      {{"a", "b", "c.mid", "-D"}, "c.mid", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    CommandLine cl = Parse(c.args);
+    EXPECT_EQ(cl.action, Action::Compile);
+    EXPECT_EQ(cl.smffile, c.smf);
+    EXPECT_EQ(cl.smf_named, c.named);
+  }
+}
+
 }  // namespace
 }  // namespace plmc

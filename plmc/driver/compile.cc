@@ -19,12 +19,13 @@ constexpr uint64_t kDataPerScriptByte = 64;
 
 }  // namespace
 
-Compiler::Compiler(const char* in, const char* out, const char* smf, bool db, bool utf8)
+Compiler::Compiler(const char* in, const char* out, const char* smf, bool db, bool utf8,
+                   bool smf_required)
     : debug(db), console_(console::DetectCodeset()), outname_(console_.ToUtf8(out)) {
   DisplayMessage("Reading " + console_.ToUtf8(in) + "...");
   infile = std::make_unique<SourceFiles>(
       in, utf8 ? ScriptEncoding::Utf8 : ScriptEncoding::ByMark);
-  Prepare(out, smf);
+  Prepare(out, smf, smf_required);
 }
 
 Compiler::Compiler(std::unique_ptr<SourceFiles> in, const char* out, const char* smf,
@@ -34,15 +35,25 @@ Compiler::Compiler(std::unique_ptr<SourceFiles> in, const char* out, const char*
   Prepare(out, smf);
 }
 
-void Compiler::Prepare(const char* out, const char* smf) {
+void Compiler::Prepare(const char* out, const char* smf, bool smf_required) {
   RefuseOverwrite(out, smf);
   // The song is read before the output exists: a MIDI file that blocks (a
   // pipe) or a run killed meanwhile leaves nothing behind.
   bool ok = timing.ReadSMF(smf);
+  const std::string report = "Read SMF " + console_.ToUtf8(smf) + "..." +
+                             (ok ? "ok." : "failed. ignored time signature information.");
+  // A song named on the command line that cannot be read would time the
+  // show wrongly: the run ends with the old PLM file left as it was.
+  if (!ok && smf_required) {
+    DisplayMessage(report);
+    Error err;
+    err.msg = "MIDIファイルが読めません '" + console_.ToUtf8(smf) + "'";
+    err.type = Error::error;
+    throw err;
+  }
   OpenOutput(out);
   output->SetDataLimit(std::max(kDataLimitFloor, kDataPerScriptByte * infile->TextRead()));
-  DisplayMessage("Read SMF " + console_.ToUtf8(smf) + "..." +
-                 (ok ? "ok." : "failed. ignored time signature information."));
+  DisplayMessage(report);
 }
 
 // The writer completes its file before that file's temporary name goes.

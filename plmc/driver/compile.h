@@ -39,8 +39,11 @@ class Compiler {
   // created; nothing is written then. The PLM file is written to a
   // temporary file beside it, which CloseOutput puts in its place: until
   // then an old file of that name stays as it was. `utf8` reads every
-  // script file as UTF-8 (ScriptEncoding::Utf8).
-  Compiler(const char* in, const char* out, const char* smf, bool db, bool utf8 = false);
+  // script file as UTF-8 (ScriptEncoding::Utf8). With `smf_required` (the
+  // song was named on the command line) a MIDI file that cannot be read
+  // raises Error after its report line, before the output is created.
+  Compiler(const char* in, const char* out, const char* smf, bool db, bool utf8 = false,
+           bool smf_required = false);
   // The same for a script already read (from memory, for tests and
   // fuzzing); prints no "Reading" line.
   Compiler(std::unique_ptr<SourceFiles> in, const char* out, const char* smf, bool db);
@@ -213,7 +216,7 @@ class Compiler {
   void RefuseOverwrite(const char* out, const char* smf);
   void OpenOutput(const char* out);
   // The part of construction after the script is read.
-  void Prepare(const char* out, const char* smf);
+  void Prepare(const char* out, const char* smf, bool smf_required = false);
 
   // Time helpers of the timing commands (plmc/commands/timing.cc). Times
   // are computed in 64 bits; a time the PLM file cannot hold (outside 0 to

@@ -1,7 +1,9 @@
 // plmc, the EPL script compiler: prints the banner, reads the command line,
 // runs one compilation and turns its result into the exit status (0 when
 // the script compiled without errors and the PLM file was written, else 1).
-// --help, -h and --version are answered before anything else.
+// --help, -h and --version are answered before anything else; --version
+// names the tool chain's version after the banner. What is printed ends
+// with a line break.
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "common/console.h"
 #include "common/program_text.h"
+#include "common/version.h"
 #include "plmc/driver/cmdline.h"
 #include "plmc/driver/compile.h"
 
@@ -24,10 +27,27 @@ constexpr plm::ProgramText kText = {
     .usage = "\nusage: plmc <source filename *.EPL> [[<output filename *.PLM>] <smf "
              "filename *.MID>] [/D] [/U]\n\n/D : Add debug information\n"
              "/U : Read the scripts as UTF-8 (a file that starts with the UTF-8\n"
-             "     byte order mark is read as UTF-8 without it)\n\n"
+             "     byte order mark is read as UTF-8 without it)\n"
+             "-D, --debug as /D;  -U, --utf8 as /U;  -h, --help;  --version\n\n"
              "An argument starting with \"/\" is a switch when no other \"/\" follows;\n"
              "/home/me/show.plm is a file name.\n",
 };
+
+// What --version prints after the banner.
+constexpr std::string_view kVersionLine = "plmc (PLM show tool chain) " PLM_VERSION "\n";
+
+// Answers --version with the banner and the tool chain's version, and
+// --help and -h as every program does.
+std::optional<int> AnswerInfoOption(int argc, const char* const* argv) {
+  const std::span<const char* const> args(argv + 1, argc > 1 ? argc - 1 : 0);
+  if (plm::FindInfoOption(args) != plm::InfoOption::Version) {
+    return plm::AnswerInfoOption(argc, argv, kText);
+  }
+  std::string out(kText.banner);
+  out += kVersionLine;
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
 
 void Print(const console::Console& con, std::string_view text) {
   std::string out = con.FromUtf8(text);
@@ -39,7 +59,8 @@ int Compile(const console::Console& con, const plmc::CommandLine& cl) {
   std::unique_ptr<Compiler> compiler;
   try {
     compiler = std::make_unique<Compiler>(cl.infile.c_str(), cl.outfile.c_str(),
-                                          cl.smffile.c_str(), cl.debug, cl.utf8);
+                                          cl.smffile.c_str(), cl.debug, cl.utf8,
+                                          cl.smf_named);
     Print(con, "\nCompiling " + con.ToUtf8(cl.outfile) + "...");
     err = compiler->Execute();
   } catch (const Error& e) {
@@ -66,7 +87,7 @@ int CompileInMemory(const console::Console& con, const plmc::CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::optional<int> status = plm::AnswerInfoOption(argc, argv, kText)) return *status;
+  if (std::optional<int> status = AnswerInfoOption(argc, argv)) return *status;
   std::setlocale(LC_ALL, "");
   console::Console con(console::DetectCodeset());
   Print(con, kText.banner);
@@ -79,7 +100,12 @@ int main(int argc, char** argv) {
       Print(con, kText.usage);
       break;
     case plmc::CommandLine::Action::TooMany:
-      Print(con, "\nパラメータが多すぎます。");
+      Print(con, "\nパラメータが多すぎます。\n");
+      status = 1;
+      break;
+    case plmc::CommandLine::Action::UnknownOption:
+      Print(con, "\nunknown option '" + con.ToUtf8(cl.unknown) + "'");
+      Print(con, kText.usage);
       status = 1;
       break;
     case plmc::CommandLine::Action::NoFile:
@@ -88,6 +114,10 @@ int main(int argc, char** argv) {
       break;
     case plmc::CommandLine::Action::Compile:
       status = CompileInMemory(con, cl) != 0 ? 1 : 0;
+      // Every message of a compilation starts on a line of its own; the
+      // last one is ended here, so that the shell's prompt starts on the
+      // next line.
+      Print(con, "\n");
       break;
   }
   std::fflush(stdout);
