@@ -53,7 +53,8 @@ std::string FindProgram(std::string_view name) {
   }
 }
 
-RunResult RunProgram(const std::string& path, const std::vector<std::string>& args) {
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                     int error_fd) {
   std::fflush(stdout);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
@@ -61,10 +62,17 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   argv.push_back(nullptr);
 
   RunResult result;
-  pid_t pid;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return result;
+  if (error_fd != -1 &&
+      posix_spawn_file_actions_adddup2(&actions, error_fd, STDERR_FILENO) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
     return result;
   }
+  pid_t pid;
+  int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return result;
   result.started = true;
   int wstatus = 0;
   while (waitpid(pid, &wstatus, 0) < 0) {

@@ -28,7 +28,9 @@ struct RunResult {
 // Runs `path` with `args` (argv[0] is `path`), inheriting standard input,
 // output and error, and waits for it to end. Flushes standard output
 // first, so that what the caller printed comes before what the program
-// prints.
-RunResult RunProgram(const std::string& path, const std::vector<std::string>& args);
+// prints. When `error_fd` is not -1, the program's standard error goes to
+// that descriptor instead, so that the caller can lay it out.
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                     int error_fd = -1);
 
 }  // namespace plm

@@ -107,5 +107,71 @@ TEST_F(PlmcPictureTest, ConvertersAreFoundBesidePlmcFromAnywhere) {
   EXPECT_FALSE(dir.Exists("work/title.png"));
 }
 
+// A copy of plmc in bin/ with a stand-in bmp2png beside it, which plmc
+// finds before any other. The stand-in notes each run in runs.txt; it
+// writes the PNG file, or with `fails` says why it cannot on standard
+// error and ends with status 1.
+class PlmcConverterRunsTest : public PlmcPictureTest {
+ protected:
+  void InstallConverter(bool fails) const {
+    fs::create_directories(dir.path() / "bin");
+    fs::copy_file(PLMC_PATH, dir.path() / "bin" / "plmc");
+    dir.Write("bin/bmp2png",
+              fails ? "#!/bin/sh\necho \"$1\" >> runs.txt\n"
+                      "echo \"bmp2png: $1: not a BMP picture\" >&2\nexit 1\n"
+                    : "#!/bin/sh\necho \"$1\" >> runs.txt\n: > \"${1%.*}.png\"\n");
+    fs::permissions(dir.path() / "bin" / "bmp2png", fs::perms::owner_all);
+  }
+  // Compiles `script` as a.epl with the copy, its standard error written
+  // into its standard output as a terminal shows both.
+  RunResult CompileMerged(const std::string& script) const {
+    dir.Write("a.epl", script);
+    return RunProgram("/bin/sh", {"-c", "\"$0\" a 2>&1", (dir.path() / "bin" / "plmc").string()},
+                      dir.path());
+  }
+  std::string Runs() const { return dir.Exists("runs.txt") ? dir.Read("runs.txt") : ""; }
+};
+
+// Every statement prints its conversion line; the converter runs once per
+// picture.
+TEST_F(PlmcConverterRunsTest, EachPictureIsConvertedOnce) {
+  InstallConverter(false);
+  RunResult r = CompileMerged(kHeader +
+                              "LoadPicture(1, 1, \"title.bmp\");\n"
+                              "LoadPicture(2, 2, \"title.bmp\");\n"
+                              "DrawPicture(\"title.bmp\", 0, 0, 1, 0, 10, 20);\n"
+                              "LoadPicture(3, 3, \"back.bmp\");\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Messages(r),
+            "\nPelmor WRD mode.\nConvert from BMP to PNG 'title.bmp'"
+            "\nConvert from BMP to PNG 'title.bmp'\nConvert from BMP to PNG 'title.bmp'"
+            "\nConvert from BMP to PNG 'back.bmp'\nコンパイル終了\n");
+  EXPECT_EQ(Runs(), "title.bmp\nback.bmp\n");
+  std::string dump = Dump("a.plm");
+  EXPECT_NE(dump.find("scr=2 pal=2 file=\"title.png\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("scr=3 pal=3 file=\"back.png\""), std::string::npos) << dump;
+}
+
+// What the converter says starts on a line of its own, and a later
+// statement naming the same picture reports the same again, without a
+// second run.
+TEST_F(PlmcConverterRunsTest, AFailureIsReportedAgainWithoutASecondRun) {
+  InstallConverter(true);
+  RunResult r = CompileMerged(kHeader +
+                              "LoadPicture(1, 1, \"bad.bmp\");\nWait(1);\n"
+                              "LoadPicture(2, 2, \"bad.bmp\");\nWait(1);\n");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(Messages(r),
+            "\nPelmor WRD mode.\nConvert from BMP to PNG 'bad.bmp'"
+            "\nbmp2png: bad.bmp: not a BMP picture"
+            "\nError: a.epl (3): 画像ファイルを変換できません 'bad.bmp'"
+            "\n->Wait(1);\n      ^"
+            "\nConvert from BMP to PNG 'bad.bmp'"
+            "\nbmp2png: bad.bmp: not a BMP picture"
+            "\nError: a.epl (5): 画像ファイルを変換できません 'bad.bmp'"
+            "\n->Wait(1);\n      ^\nエラーが 2 個あります\nコンパイル終了\n");
+  EXPECT_EQ(Runs(), "bad.bmp\n");
+}
+
 }  // namespace
 }  // namespace plmtest

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -133,7 +134,9 @@ class Compiler {
   // file is named as it is; a BMP or GIF file is converted to a PNG file
   // beside it by bmp2png or gif2png, started without a shell, and the PNG
   // name returned; any other kind gives an empty string. A conversion that
-  // fails raises an error.
+  // fails raises an error. A picture is converted once per compilation:
+  // a later statement naming it prints its conversion line again and gets
+  // the first outcome (the PNG name, or the same converter text and error).
   std::string ConvertPicture(const char* fname);
 
   // Display tracking (plmc/commands/display.cc). Drawing on a displayed
@@ -251,6 +254,17 @@ class Compiler {
   // Where `output` writes: a temporary file beside the output (or a device
   // written in place); removed unless CloseOutput put it in place.
   std::unique_ptr<files::ReplacingFile> outfile_;
+  // Outcome of converting a picture, kept under its name as the script
+  // wrote it, so that the converter runs once per picture.
+  struct Conversion {
+    std::string png;             // the PNG name when the conversion succeeded
+    std::string converter_text;  // what the converter printed on standard error
+    std::string error;           // the error message when it failed
+  };
+  std::map<std::string, Conversion> conversions_;
+  // Runs the converter `program_name` on the picture `fname` (`shown` in
+  // messages) and tells the outcome.
+  Conversion Convert(const char* fname, const char* program_name, const std::string& shown);
   // The first token of the statement about to be parsed; null at the end
   // of the script. Belongs to the source reader.
   Token* next = nullptr;

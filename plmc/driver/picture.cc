@@ -1,9 +1,12 @@
 // Picture conversion. The PLM file refers to pictures by PNG names; a BMP
 // or GIF picture named by a script is converted to a PNG file beside it by
 // the tool chain's converter, bmp2png or gif2png, while the script is
-// compiled. Every picture command converts again: nothing is remembered.
+// compiled. Each picture is converted once per compilation; a later
+// statement naming it gets the first outcome.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +43,34 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Everything written to `f` so far.
+std::string ReadAll(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}
+
+// What a converter printed on standard error, laid out as one of the
+// compiler's messages: on a line of its own after the conversion line,
+// without a final line break (the next message starts with one). Nothing
+// is printed when the converter printed nothing.
+void ShowConverterText(const std::string& text) {
+  if (text.empty()) return;
+  std::size_t end = text.size();
+  if (text[end - 1] == '\n') --end;
+  std::fflush(stdout);
+  std::fputc('\n', stderr);
+  std::fwrite(text.data(), 1, end, stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 std::string Compiler::ConvertPicture(const char* fname) {
@@ -52,25 +83,46 @@ std::string Compiler::ConvertPicture(const char* fname) {
     DisplayMessage(c.message + shown + "'");
     // The converter would fail on a folder; the compiler says why.
     if (files::IsFolder(fname)) Raise("フォルダはファイルとして読めません '" + shown + "'", -1);
-    std::string program = plm::FindProgram(c.program);
-    plm::RunResult run;
-    // A name that starts with "-" is passed as "./-..." so that no
-    // converter can take it for an option.
-    std::string arg = fname[0] == '-' ? std::string("./") + fname : std::string(fname);
-    if (!program.empty()) run = plm::RunProgram(program, {arg});
-    if (!run.started) {
-      Raise(std::string("変換プログラム ") + c.program + " を起動できません '" +
-                shown + "'",
-            -1);
-    }
-    if (!run.ok()) Raise("画像ファイルを変換できません '" + shown + "'", -1);
-    std::string png = plm::AddExt(fname, "png");
-    if (!IsFile(png)) {
-      Raise("'" + shown + "' の変換後の画像ファイル '" + console::SjisToUtf8(png) +
-                "' がありません",
-            -1);
-    }
-    return png;
+    auto [it, first] = conversions_.try_emplace(fname);
+    Conversion& conv = it->second;
+    if (first) conv = Convert(fname, c.program, shown);
+    ShowConverterText(conv.converter_text);
+    if (!conv.error.empty()) Raise(conv.error, -1);
+    return conv.png;
   }
   return "";
+}
+
+Compiler::Conversion Compiler::Convert(const char* fname, const char* program_name,
+                                       const std::string& shown) {
+  Conversion conv;
+  std::string program = plm::FindProgram(program_name);
+  plm::RunResult run;
+  // A name that starts with "-" is passed as "./-..." so that no
+  // converter can take it for an option.
+  std::string arg = fname[0] == '-' ? std::string("./") + fname : std::string(fname);
+  if (!program.empty()) {
+    // The converter's standard error is collected, so that it is shown on
+    // a line of its own and again for a later statement naming the picture.
+    std::unique_ptr<std::FILE, FileCloser> captured(std::tmpfile());
+    run = plm::RunProgram(program, {arg}, captured ? fileno(captured.get()) : -1);
+    if (captured) conv.converter_text = ReadAll(captured.get());
+  }
+  if (!run.started) {
+    conv.error = std::string("変換プログラム ") + program_name + " を起動できません '" +
+                 shown + "'";
+    return conv;
+  }
+  if (!run.ok()) {
+    conv.error = "画像ファイルを変換できません '" + shown + "'";
+    return conv;
+  }
+  std::string png = plm::AddExt(fname, "png");
+  if (!IsFile(png)) {
+    conv.error = "'" + shown + "' の変換後の画像ファイル '" + console::SjisToUtf8(png) +
+                 "' がありません";
+    return conv;
+  }
+  conv.png = png;
+  return conv;
 }
