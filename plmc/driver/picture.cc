@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/console.h"
 #include "common/folder.h"
 #include "common/run_program.h"
+#include "common/unique_file.h"
 #include "plmc/driver/compile.h"
 #include "plmc/driver/subr.h"
 
@@ -42,10 +42,6 @@ bool IsFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Everything written to `f` so far.
 std::string ReadAll(std::FILE* f) {
@@ -104,7 +100,7 @@ Compiler::Conversion Compiler::Convert(const char* fname, const char* program_na
   if (!program.empty()) {
     // The converter's standard error is collected, so that it is shown on
     // a line of its own and again for a later statement naming the picture.
-    std::unique_ptr<std::FILE, FileCloser> captured(std::tmpfile());
+    files::UniqueFile captured(std::tmpfile());
     run = plm::RunProgram(program, {arg}, captured ? fileno(captured.get()) : -1);
     if (captured) conv.converter_text = ReadAll(captured.get());
   }
