@@ -44,6 +44,15 @@ const std::string kHeaderOnlyListing =
     "0 +0 StorePalette pal=0\n"
     "0 +0 End\n";
 
+// What plmc prints after its banner for a script that is just the header,
+// compiled into a.plm without a song.
+const std::string kHeaderOnlyRun =
+    "\nReading a.epl..."
+    "\nRead SMF a.mid...failed. ignored time signature information."
+    "\nCompiling a.plm..."
+    "\nPelmor WRD mode."
+    "\nコンパイル終了\n";
+
 // The listing of a PLM file that holds no record of the script.
 const std::string kEmptyListing =
     "magic \"Pelmor WRD\" version 1\n"
@@ -160,12 +169,7 @@ TEST_F(PlmcCliTest, SongNamedOnTheCommandLineMustBeRead) {
     SCOPED_TRACE(args.size());
     dir.Write("a.plm", "old");
     r = Plmc(args);
-    EXPECT_EQ(r.out, kBanner +
-                         "\nReading a.epl..."
-                         "\nRead SMF a.mid...failed. ignored time signature information."
-                         "\nCompiling a.plm..."
-                         "\nPelmor WRD mode."
-                         "\nコンパイル終了\n");
+    EXPECT_EQ(r.out, kBanner + kHeaderOnlyRun);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Dump("a.plm"), kHeaderOnlyListing);
   }
@@ -173,12 +177,7 @@ TEST_F(PlmcCliTest, SongNamedOnTheCommandLineMustBeRead) {
 
 TEST_F(PlmcCliTest, SuccessfulRunPrintsEveryLineInOrder) {
   RunResult r = Compile(kHeader);
-  EXPECT_EQ(r.out, kBanner +
-                       "\nReading a.epl..."
-                       "\nRead SMF a.mid...failed. ignored time signature information."
-                       "\nCompiling a.plm..."
-                       "\nPelmor WRD mode."
-                       "\nコンパイル終了\n");
+  EXPECT_EQ(r.out, kBanner + kHeaderOnlyRun);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Dump("a.plm"), kHeaderOnlyListing);
 }
