@@ -1,7 +1,8 @@
 # Wraps the CMake build. Quick start: `make run`, `make test`.
 
 PACKAGES := cmake ninja-build g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev \
-            groff-base dpkg-dev file clang libclang-rt-14-dev unifont time python3
+            groff-base dpkg-dev file clang libclang-rt-14-dev unifont time python3 \
+            libfluidsynth-dev timgm6mb-soundfont
 # Only for `make deb`: Debian's package checker.
 DEB_PACKAGES := lintian
 # The programs of the tool chain: what `make run` builds and runs.
