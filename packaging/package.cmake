@@ -19,8 +19,9 @@ set(CPACK_PACKAGE_CONTACT ${PLM_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# plmview draws text with GNU Unifont's glyphs, and boxes without them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS unifont)
+# plmview draws text with GNU Unifont's glyphs, and boxes without them; it
+# synthesises songs with a General MIDI soundfont, and refuses to without one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "unifont, fluid-soundfont-gm | timgm6mb-soundfont")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

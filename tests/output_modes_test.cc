@@ -1,6 +1,6 @@
 // Every file a program of the tool chain writes gets the usual mode of a
 // new file, 0666 less the umask: the PLM file of plmc, the frames, contact
-// sheet and GIF of plmview, the BMP of idxroll and the PNGs of bmp2png and
+// sheet, GIF and WAV file of plmview, the BMP of idxroll and the PNGs of bmp2png and
 // gif2png. Each program runs as a child, which inherits the umask set
 // here.
 #include <sys/stat.h>
@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "bmptools/testing/bmp_builder.h"
+#include "synth/testing/tiny_soundfont.h"
 #include "tests/cli_harness.h"
+#include "tests/smf_builder.h"
 
 namespace plmtest {
 namespace {
@@ -47,6 +49,9 @@ const std::vector<Step>& Steps() {
       {PLMVIEW_PATH, {"show.plm", "--at", "0", "-o", "f-", "--gif", "show.gif"},
        {"f-000000.png", "show.gif"}},
       {PLMVIEW_PATH, {"show.plm", "--sheet", "sheet.png"}, {"sheet.png"}},
+      {PLMVIEW_PATH,
+       {"show.plm", "--midi", "song.mid", "--wav", "song.wav", "--soundfont", "tiny.sf2"},
+       {"song.wav"}},
       {IDXROLL_PATH, {"pic.bmp", "16", "rolled.bmp"}, {"rolled.bmp"}},
       {BMP2PNG_PATH, {"rolled.bmp"}, {"rolled.png"}},
       {GIF2PNG_PATH, {"show.gif"}, {"show.png"}},
@@ -64,6 +69,13 @@ TEST(OutputModesTest, EveryOutputHasTheModeTheUmaskLeaves) {
     dir.Write("show.epl", "PelmorWRD(2);\n");
     bmptools::testing::WriteBytes((dir / "pic.bmp").string(),
                                   bmptools::testing::BuildBmp(bmptools::testing::Sixteen()));
+    const auto write = [&dir](const std::string& name, const std::vector<uint8_t>& bytes) {
+      dir.Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    };
+    plm::smfbuild::Track track;
+    track.Note(0, 0, 60, 100, 480).EndOfTrack(0);
+    write("song.mid", plm::smfbuild::SmfFile(0, 480).Add(track).Build());
+    write("tiny.sf2", plm::synth::testing::TinySoundfont::Build());
     const Umask mask(c.umask);
     for (const Step& step : Steps()) {
       const RunResult r = RunProgram(step.program, step.args, dir.path());

@@ -55,6 +55,12 @@ bool SetNumber(const std::string& value, Options& o) {
   return Number(value, kLow, kHigh, o.*kMember);
 }
 
+bool SetSampleRate(const std::string& value, Options& o) {
+  if (value != "44100" && value != "48000") return false;
+  o.sample_rate = std::stoi(value);
+  return true;
+}
+
 bool AddMoment(const std::string& value, Options& o) {
   int64_t tick = 0;
   if (!Integer(value, 0, kMaxTick, tick)) return false;
@@ -81,6 +87,10 @@ constexpr OptionRow kOptions[] = {
     {"--gif", SetText<&Options::gif>},
     {"--fps", SetNumber<&Options::fps, 0.1, 100.0>},
     {"--scale", SetNumber<&Options::scale, 0.01, 8.0>},
+    {"--wav", SetText<&Options::wav>},
+    {"--soundfont", SetText<&Options::soundfont>},
+    {"--sample-rate", SetSampleRate, "44100 or 48000"},
+    {"--release", SetNumber<&Options::release, 0.0, 60.0>},
     {"--midi", SetText<&Options::midi>},
     {"--font", SetText<&Options::font>},
 };
@@ -133,6 +143,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   }
   if (o.file.empty()) {
     error = "no PLM file given";
+    return false;
+  }
+  if (o.wav && !o.midi) {
+    error = "--wav needs the song: --midi SONG.mid";
     return false;
   }
   return true;

@@ -31,12 +31,18 @@ inline constexpr const char kUsage[] =
     "                     --midi, else 120 beats a minute)\n"
     "  --fps N            frames a second (default 10)\n"
     "  --scale F          size of frames and GIF pictures (default 1)\n"
+    "Sound (needs --midi):\n"
+    "  --wav FILE.wav     the song synthesised, alone: stereo 32-bit float\n"
+    "  --soundfont FILE   a General MIDI soundfont (default: the first installed\n"
+    "                     of Debian's fluid-soundfont-gm, timgm6mb-soundfont)\n"
+    "  --sample-rate N    44100 or 48000 (default 48000)\n"
+    "  --release SECONDS  sound past the song's end, 0 to 60 (default 2)\n"
     "Input:\n"
     "  --midi SONG.mid    the song the show plays with\n"
     "  --font FILE.hex    GNU Unifont glyphs (default: Debian's unifont package)\n"
     "  --help, --version\n"
     "\n"
-    "Without --sheet, --gif or a moment, plmview writes the contact sheet\n"
+    "Without --sheet, --gif, --wav or a moment, plmview writes the contact sheet\n"
     "FILE-sheet.png beside FILE. Pictures of load records are PNG files looked\n"
     "up relative to FILE's folder, then the working directory.\n";
 
@@ -53,6 +59,10 @@ struct Options {
   double scale = 1;
   std::optional<std::string> midi;
   std::optional<std::string> font;
+  std::optional<std::string> wav;
+  std::string soundfont;  // empty: the first of Debian's that is installed
+  int sample_rate = 48000;
+  double release = 2;
 };
 
 // Reads the arguments after the program name (--help, -h and --version

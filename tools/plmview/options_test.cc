@@ -22,7 +22,9 @@ TEST(OptionsTest, EveryOptionStoresItsValue) {
   const Options o = Parsed({"--at", "0", "show.plm", "--at", "1099511627776", "--every", "48",
                             "-o", "out/", "--sheet", "s.png", "--columns", "1000",
                             "--thumb-scale", "0.01", "--gif", "g.gif", "--fps", "100",
-                            "--scale", "8", "--midi", "song.mid", "--font", "f.hex"});
+                            "--scale", "8", "--midi", "song.mid", "--font", "f.hex",
+                            "--wav", "w.wav", "--soundfont", "s.sf2", "--sample-rate", "44100",
+                            "--release", "60"});
   EXPECT_EQ(o.file, "show.plm");
   EXPECT_EQ(o.at, (std::vector<int64_t>{0, int64_t{1} << 40}));
   EXPECT_EQ(o.every, 48);
@@ -35,6 +37,10 @@ TEST(OptionsTest, EveryOptionStoresItsValue) {
   EXPECT_EQ(o.scale, 8);
   EXPECT_EQ(o.midi, "song.mid");
   EXPECT_EQ(o.font, "f.hex");
+  EXPECT_EQ(o.wav, "w.wav");
+  EXPECT_EQ(o.soundfont, "s.sf2");
+  EXPECT_EQ(o.sample_rate, 44100);
+  EXPECT_EQ(o.release, 60);
 }
 
 TEST(OptionsTest, DefaultsAndTheLaterOfTwoValues) {
@@ -46,6 +52,10 @@ TEST(OptionsTest, DefaultsAndTheLaterOfTwoValues) {
   EXPECT_EQ(plain.thumb_scale, 0.25);
   EXPECT_EQ(plain.fps, 10);
   EXPECT_EQ(plain.scale, 1);
+  EXPECT_FALSE(plain.wav);
+  EXPECT_EQ(plain.soundfont, "");
+  EXPECT_EQ(plain.sample_rate, 48000);
+  EXPECT_EQ(plain.release, 2);
 
   const Options twice = Parsed({"--output", "a", "-o", "b", "--fps", "2", "--fps", "3", "-"});
   EXPECT_EQ(twice.output, "b");
@@ -79,6 +89,13 @@ TEST(OptionsTest, BadCommandLinesSayWhatIsWrong) {
       {{"a.plm", "--fps", "nan"}, "bad value for --fps: 'nan'"},
       {{"a.plm", "--scale", "inf"}, "bad value for --scale: 'inf'"},
       {{"a.plm", "--scale", "0.001"}, "bad value for --scale: '0.001'"},
+      {{"a.plm", "--wav", "a.wav"}, "--wav needs the song: --midi SONG.mid"},
+      {{"a.plm", "--midi", "a.mid", "--sample-rate", "22050"},
+       "bad value for --sample-rate: '22050' (44100 or 48000)"},
+      {{"a.plm", "--midi", "a.mid", "--sample-rate", "48000.0"},
+       "bad value for --sample-rate: '48000.0' (44100 or 48000)"},
+      {{"a.plm", "--midi", "a.mid", "--release", "-1"}, "bad value for --release: '-1'"},
+      {{"a.plm", "--midi", "a.mid", "--release", "61"}, "bad value for --release: '61'"},
   };
   for (const Case& c : cases) {
     Options o;

@@ -1,12 +1,13 @@
 // plmview: plays a PLM file the way the player would and draws what the
-// player shows: PNG frames, a contact sheet, an animated GIF (usage in
-// options.h). Bad input gives one line on stderr and exit status 1.
+// player shows: PNG frames, a contact sheet, an animated GIF, and writes
+// the song synthesised as a WAV file (usage in options.h). Bad input gives one line on stderr and exit status 1.
 // --help, -h and --version are answered as in every program of the tool
 // chain.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,9 @@
 #include "common/version.h"
 #include "picture/png_picture.h"
 #include "plm/format/reader.h"
+#include "song/song.h"
+#include "synth/synth.h"
+#include "synth/wav_file.h"
 #include "tools/plmview/options.h"
 #include "tools/plmview/outputs.h"
 
@@ -115,8 +119,10 @@ bool Refuse(const std::string& what, const std::string& message) {
   return false;
 }
 
-// Reads the PLM file and the song; false with the message printed.
-bool ReadInput(const Options& o, Show& show, SongClock& clock) {
+// Reads the PLM file and the song, and keeps the song whole in `song` when
+// it is to be synthesised; false with the message printed.
+bool ReadInput(const Options& o, Show& show, SongClock& clock,
+               std::optional<plm::song::Song>& song) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!plm::file::ReadFileBytes(o.file.c_str(), bytes, error) ||
@@ -126,9 +132,25 @@ bool ReadInput(const Options& o, Show& show, SongClock& clock) {
   if (!o.midi) return true;
   std::ifstream in(*o.midi, std::ios::binary);
   if (!in) return Refuse(*o.midi, "cannot open the song");
-  const std::vector<uint8_t> song(std::istreambuf_iterator<char>(in), {});
-  if (!clock.ReadSong(song)) return Refuse(*o.midi, "not a MIDI file");
+  const std::vector<uint8_t> bytes_of_song(std::istreambuf_iterator<char>(in), {});
+  if (!clock.ReadSong(bytes_of_song)) return Refuse(*o.midi, "not a MIDI file");
+  if (o.wav) song = plm::song::Song::Read(bytes_of_song);
   return true;
+}
+
+// The song synthesised into the WAV file of --wav, with a progress bar.
+// Throws SynthError.
+void WriteSongWav(const Options& o, const plm::song::Song& song) {
+  const plm::synth::Settings settings{plm::synth::FindSoundfont(o.soundfont), o.sample_rate,
+                                      o.release};
+  plm::synth::SongRenderer renderer(song, settings);
+  ProgressBar bar(renderer.total_frames());
+  plm::synth::WriteWav(renderer, *o.wav, [&bar](int64_t frames) { bar.Update(frames); });
+  bar.Clear();
+  char length[64];
+  std::snprintf(length, sizeof length, "%.1f s, %d Hz",
+                double(renderer.total_frames()) / o.sample_rate, o.sample_rate);
+  std::cout << "wrote " << *o.wav << " (" << length << ")\n";
 }
 
 // The outputs the options ask for.
@@ -142,7 +164,7 @@ struct Outputs {
     const std::vector<int64_t> moments = Moments(o.at, o.every, show.last);
     if (!moments.empty() && !o.sheet)
       frames = std::make_unique<FramesOutput>(moments, FramePrefix(o), o.scale);
-    if (o.sheet || (moments.empty() && !o.gif)) {
+    if (o.sheet || (moments.empty() && !o.gif && !o.wav)) {
       const fs::path file(o.file);
       sheet_name = o.sheet ? *o.sheet
                            : (file.parent_path() / (file.stem().string() + "-sheet.png")).string();
@@ -170,7 +192,12 @@ struct Outputs {
 int Run(const Options& o) {
   Show show;
   SongClock clock(48);
-  if (!ReadInput(o, show, clock)) return 1;
+  std::optional<plm::song::Song> song;
+  if (!ReadInput(o, show, clock, song)) return 1;
+  if (o.wav) {
+    WriteSongWav(o, *song);
+    if (!o.sheet && !o.gif && o.at.empty() && o.every == 0) return 0;
+  }
   StderrLog log;
   std::unique_ptr<Font> font = HasText(show) ? LoadFont(o, log) : nullptr;
   Pictures pictures({fs::path(o.file).parent_path(), fs::path()}, log);
@@ -206,6 +233,8 @@ int main(int argc, char** argv) {
   try {
     return Run(o);
   } catch (const picture::PictureError& e) {
+    return Fail("", e.what());
+  } catch (const plm::synth::SynthError& e) {
     return Fail("", e.what());
   } catch (const std::bad_alloc&) {
     return Fail(o.file, "not enough memory");
