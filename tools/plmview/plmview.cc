@@ -1,6 +1,7 @@
 // plmview: plays a PLM file the way the player would and draws what the
 // player shows: PNG frames, a contact sheet, an animated GIF, and writes
-// the song synthesised as a WAV file (usage in options.h). Bad input gives one line on stderr and exit status 1.
+// the song synthesised as a WAV file (usage in options.h). Bad input gives
+// one line on stderr and exit status 1.
 // --help, -h and --version are answered as in every program of the tool
 // chain.
 #include <unistd.h>
