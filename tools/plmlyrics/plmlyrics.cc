@@ -8,9 +8,9 @@
 #include <clocale>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,6 +19,7 @@
 #include "common/console.h"
 #include "common/program_text.h"
 #include "common/replacing_file.h"
+#include "common/unique_file.h"
 #include "common/version.h"
 #include "song/song.h"
 #include "tools/plmlyrics/alignment.h"
@@ -118,12 +119,22 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
+// Songs and words files are read whole; a file past this size (a device
+// that never ends) is refused.
+constexpr std::size_t kLargestInput = std::size_t{64} << 20;
+
 std::string ReadFile(const std::string& name) {
   errno = 0;
-  std::ifstream in(name, std::ios::binary);
+  files::UniqueFile file(std::fopen(name.c_str(), "rb"));
+  if (!file) throw Failure{name + ": cannot read: " + std::strerror(errno)};
   std::string bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  char buf[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0) {
+    bytes.append(buf, n);
+    if (bytes.size() > kLargestInput) throw Failure{name + ": larger than 64 MiB"};
+  }
+  if (std::ferror(file.get())) {
     throw Failure{name + ": cannot read: " + std::strerror(errno != 0 ? errno : EIO)};
   }
   return bytes;
