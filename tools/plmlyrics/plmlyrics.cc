@@ -4,7 +4,8 @@
 // syllables a karaoke file carries, or a words file laid on the notes of a
 // melody track. Bad input gives one line on standard error, exit status 1
 // and no output; mismatches between words and notes are reported, one line
-// each, and the script is written.
+// each, and the script is written. Without arguments the usage text goes to
+// standard error.
 #include <clocale>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/file_identity.h"
 #include "common/program_text.h"
 #include "common/replacing_file.h"
 #include "common/unique_file.h"
@@ -186,6 +188,12 @@ int Run(int argc, char** argv, const console::Console& console) {
     encoding = *name;
   }
   const ScriptEncoding to = o.utf8 ? ScriptEncoding::kUtf8 : ScriptEncoding::kShiftJis;
+  // The script must not take the place of what it is made from.
+  for (const std::string& input : {o.song, o.words}) {
+    if (!o.output.empty() && !input.empty() && files::SameFile(o.output, input)) {
+      throw Failure{o.output + ": the script would replace its input " + input};
+    }
+  }
 
   const std::string bytes = ReadFile(o.song);
   const std::optional<plm::song::Song> song = plm::song::Song::Read(
@@ -196,7 +204,6 @@ int Run(int argc, char** argv, const console::Console& console) {
   head.encoding = to;
   Lyrics lyrics;
   int replaced = 0;
-  bool mismatched = false;
   if (o.kar) {
     std::optional<KaraokeResult> read = ReadKaraoke(*song, encoding, to);
     if (!read) throw Failure{o.song + ": the song has no lyric events nor .kar text events"};
@@ -207,9 +214,12 @@ int Run(int argc, char** argv, const console::Console& console) {
   } else {
     const int tracks = static_cast<int>(song->tracks().size());
     if (o.track >= tracks) {
-      throw Failure{o.song + ": no track " + std::to_string(o.track) + " (the song has " +
-                    std::to_string(tracks) + (tracks == 1 ? " track, 0)" : " tracks, 0 to ") +
-                    (tracks == 1 ? "" : std::to_string(tracks - 1) + ")")};
+      const std::string has = tracks == 0   ? "no tracks"
+                              : tracks == 1 ? "1 track, 0"
+                                            : std::to_string(tracks) + " tracks, 0 to " +
+                                                  std::to_string(tracks - 1);
+      throw Failure{o.song + ": no track " + std::to_string(o.track) + " (the song has " + has +
+                    ")"};
     }
     const std::vector<Onset> onsets = MelodyOnsets(song->tracks()[o.track], o.channel);
     if (onsets.empty()) {
@@ -227,7 +237,6 @@ int Run(int argc, char** argv, const console::Console& console) {
       std::cerr << "plmlyrics: " << o.words << ":" << m.line
                 << (m.column > 0 ? ":" + std::to_string(m.column) : "") << ": "
                 << PrintableText(m.message, to, console) << '\n';
-      mismatched = true;
     }
     head.about = {"Lyrics of " + CommentText(o.song) + ": the words of " + CommentText(o.words) +
                   " on the notes of track " + std::to_string(o.track) +
@@ -241,7 +250,6 @@ int Run(int argc, char** argv, const console::Console& console) {
               << " that Shift-JIS cannot hold or that could not be read written as ?\n";
   }
   WriteOutput(o.output, WriteScript(lyrics, *song, head));
-  (void)mismatched;
   return 0;
 }
 
@@ -249,6 +257,10 @@ int Run(int argc, char** argv, const console::Console& console) {
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = plm::AnswerInfoOption(argc, argv, kText)) return *status;
+  if (argc < 2) {
+    std::cerr << kText.usage;
+    return 1;
+  }
   std::setlocale(LC_ALL, "");
   const console::Console console(console::DetectCodeset());
   try {

@@ -4,6 +4,7 @@
 // 48 a quarter note, within one tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -269,6 +270,9 @@ TEST_F(PlmlyricsCliTest, BadInputGivesOneLineAndWritesNothing) {
       {{"missing.mid", "--kar"}, "plmlyrics: missing.mid: cannot read: No such file or directory"},
       {{"folder", "--kar"}, "plmlyrics: folder: cannot read: Is a directory"},
       {{"garbage.mid", "--kar"}, "plmlyrics: garbage.mid: not a Standard MIDI File"},
+      {{"/dev/zero", "--kar"}, "plmlyrics: /dev/zero: larger than 64 MiB"},
+      {{"song.mid", "--lyrics", "/dev/zero", "--track", "1"},
+       "plmlyrics: /dev/zero: larger than 64 MiB"},
       {{"song.mid", "--kar"}, "plmlyrics: song.mid: the song has no lyric events nor .kar text events"},
       {{"song.mid", "--lyrics", "words.txt", "--track", "3"},
        "plmlyrics: song.mid: no track 3 (the song has 3 tracks, 0 to 2)"},
@@ -286,19 +290,26 @@ TEST_F(PlmlyricsCliTest, BadInputGivesOneLineAndWritesNothing) {
       {{"song.mid"}, "plmlyrics: give either --kar or --lyrics WORDS.txt"},
       {{"song.mid", "--kar", "--encoding", "no-such-code"}, "plmlyrics: unknown encoding 'no-such-code'"},
       {{"song.mid", "--kar", "--bogus"}, "plmlyrics: unknown option --bogus"},
+      {{"song.mid", "--lyrics", "words.txt", "--track", "1", "-o", "words.txt"},
+       "plmlyrics: words.txt: the script would replace its input words.txt"},
+      {{"song.mid", "--kar", "-o", "./song.mid"},
+       "plmlyrics: ./song.mid: the script would replace its input song.mid"},
       {{"--kar"}, "plmlyrics: no song named"},
       {{"song.mid", "--kar", "-o"}, "plmlyrics: -o needs a value"},
   };
   for (const auto& c : cases) {
+    // Each run names out.epl, unless it names an output of its own.
     std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"-o", "out.epl"});
-    if (c.args.back() == "-o") args = c.args;
+    if (std::find(args.begin(), args.end(), "-o") == args.end()) {
+      args.insert(args.end(), {"-o", "out.epl"});
+    }
     const RunResult r = Lyrics(args);
     EXPECT_EQ(r.status, 1) << c.line;
     EXPECT_EQ(r.err, c.line + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.Read("out.epl"), "before") << c.line;
   }
+  EXPECT_EQ(dir.Read("words.txt"), "la la\n");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"empty.txt", "folder", "garbage.mid", "out.epl",
                                                   "song.mid", "words.txt"}));
 }

@@ -37,13 +37,18 @@ class TextLineWriter {
   // Ends the text line; `new_line` moves the cursor to the next row.
   void End(bool new_line) {
     if (body_.empty() && !new_line) return;
-    // A ";" that ends a line is no text: a text ending in one gets another.
+    // A ";" that ends a text line keeps the cursor and is no text: a text
+    // that ends in one, on a line that moves on, gets another and then a
+    // text line of its own that only moves the cursor to the next row.
     const bool semicolon = !body_.empty() && body_.back() == ';';
     out_ += "$" + body_;
-    if (semicolon) out_ += ";";
-    if (!new_line) out_ += ";";
-    out_ += "\n";
-    if (semicolon && new_line) out_ += "$\n";
+    if (!new_line) {
+      out_ += ";\n";
+    } else if (semicolon) {
+      out_ += ";\n$\n";
+    } else {
+      out_ += "\n";
+    }
     body_.clear();
   }
 
