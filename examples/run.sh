@@ -1,7 +1,9 @@
 #!/bin/sh
 # Compiles the example show examples/demo/demo.epl with the built plmc,
-# lists the PLM file and draws its contact sheet with plmview; called by
-# `make run` with the build folder.
+# lists the PLM file and draws its contact sheet with plmview; then times
+# the words of examples/demo/words.txt to the song's melody with plmlyrics
+# and compiles and draws that second show too. Called by `make run` with
+# the build folder.
 #
 # The show is compiled in BUILD/demo, where its picture is converted. The
 # debug switch /D makes every statement leave a Debug record naming its line
@@ -10,7 +12,8 @@ set -e
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$build/demo"
-cp "$here/demo/demo.epl" "$here/demo/demo.mid" "$here/demo/demo.bmp" "$build/demo/"
+cp "$here/demo/demo.epl" "$here/demo/demo.mid" "$here/demo/demo.bmp" "$here/demo/words.txt" \
+  "$build/demo/"
 cd "$build/demo"
 "$build/bin/plmc" demo /D
 echo
@@ -20,3 +23,14 @@ echo
 # The contact sheet: what the player shows, one picture per change.
 "$build/bin/plmview" demo.plm --midi demo.mid --sheet demo-sheet.png >/dev/null
 echo "Contact sheet of the example show: $build/demo/demo-sheet.png"
+
+# The second show: the lyrics of the same song, timed from it. plmlyrics
+# lays the words of words.txt on the notes of the melody (track 1 of
+# demo.mid) and writes lyrics.epl, a SetTime and a timed text line for
+# each line of the words; plmc compiles it with the song.
+echo
+"$build/bin/plmlyrics" demo.mid --lyrics words.txt --track 1 -o lyrics.epl
+"$build/bin/plmc" lyrics lyrics.plm demo.mid
+echo
+"$build/bin/plmview" lyrics.plm --midi demo.mid --sheet lyrics-sheet.png >/dev/null
+echo "Contact sheet of the lyrics timed from the song: $build/demo/lyrics-sheet.png"

@@ -172,10 +172,24 @@ def utf8_scripts():
     put('utf8', 'many_bad.epl', b'$' + b'\xff \xf0\x9f\x98\x80 ' * 30 + b'\n$\xc3\n')
 
 
+def words_files():
+    """Words files of plmlyrics: syllables, holds, screens, encodings."""
+    put('words', 'english.txt',
+        b'Twin|kle twin-kle lit|tle star__\nHow I won|der what you are\n\n'
+        b'_Up a|bove well-|known - x_\n')
+    put('words', 'crlf_bom.txt', b'\xef\xbb\xbfla|la\r\n\r\n\xe3\x81\x95|\xe3\x81\x8f_\r\n')
+    # Shift-JIS whose second bytes are "|" (0x7C), "\\" (0x5C) and "_" (0x5F),
+    # and a lead byte at the very end.
+    put('words', 'shift_jis.txt', b'\x83\x7c|\x83\x5c\x82\x5f_x\n\n\x83')
+    put('words', 'too_many.txt', b'a b c d e f g h i j k\n' * 3 + b'|||___---\t\x00\x7f\n')
+    put('words', 'cp1252.txt', b'\x93caf\xe9\x94 na|\xefve\n')
+
+
 if __name__ == '__main__':
     scripts()
     midi()
     pictures()
     gifs()
     utf8_scripts()
+    words_files()
     plm(sys.argv[1])

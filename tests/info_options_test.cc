@@ -11,6 +11,7 @@
 #include "common/version.h"
 #include "converters/testing/picture_files.h"
 #include "tests/cli_harness.h"
+#include "tests/smf_builder.h"
 
 namespace plmtest {
 namespace {
@@ -35,6 +36,7 @@ const Program kPrograms[] = {
     {BMP2PNG_PATH, {"a.bmp"}, false},
     {GIF2PNG_PATH, {"g.gif"}, false},
     {PLMVIEW_PATH, {"a.plm", "--at", "0"}, false},
+    {PLMLYRICS_PATH, {"s.mid", "--kar", "-o", "s.epl"}, false},
 };
 
 class InfoOptionsTest : public testing::Test {
@@ -47,6 +49,11 @@ class InfoOptionsTest : public testing::Test {
     gif.global = {{0, 0, 0}, {255, 255, 255}};
     gif.pixels = {1};
     ASSERT_TRUE(converters::testing::WriteGif((dir / "g.gif").string(), gif));
+    // A song with a lyric event for plmlyrics.
+    plm::smfbuild::Track lyrics;
+    lyrics.Text(0, 0x05, "la").EndOfTrack(0);
+    const plm::smfbuild::Bytes song = plm::smfbuild::SmfFile(1, 96).Add(lyrics).Build();
+    dir.Write("s.mid", std::string(song.begin(), song.end()));
     // The PLM file plmdump lists: the work of plmc on a.epl.
     ASSERT_EQ(RunProgram(PLMC_PATH, {"a"}, dir.path()).status, 0);
   }
