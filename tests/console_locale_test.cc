@@ -50,8 +50,7 @@ TempDir* ShiftJisConsoleTest::locales_ = nullptr;
 
 TEST_F(ShiftJisConsoleTest, CompilerMessagesAndScriptTextAreShiftJis) {
   // "テ" in Shift-JIS inside a string literal; the unknown command's name
-  // and the echoed line are script text. Foo is located just past the
-  // header's semicolon, on the same line.
+  // and the echoed line are script text. Foo stands on the header's line.
   dir_.Write("s.epl", "PelmorWRD(2); Foo(\"\x83\x65\");\n");
   RunResult r = RunSjis(PLMC_PATH, {"s"});
   EXPECT_EQ(r.status, 1);

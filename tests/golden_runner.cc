@@ -22,6 +22,9 @@
 //       holds the time signatures at the given absolute ticks (numerator /
 //       denominator) and ends (End of Track) at tick `end`. Without this
 //       line there is no MIDI file.
+//   // golden-include: setup.epl notes.epl
+//       copies these files of DIR/include into the folder, for the
+//       script's "#include" lines (DIR/include holds no golden scripts).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +45,7 @@ using plm::smfbuild::Bytes;
 
 constexpr const char* kArgsKey = "// golden-args:";
 constexpr const char* kMidiKey = "// golden-midi:";
+constexpr const char* kIncludeKey = "// golden-include:";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
@@ -109,6 +113,7 @@ Bytes BuildMidi(const std::string& description) {
 struct Setup {
   std::vector<std::string> args;
   std::string midi;  // the golden-midi line's items; empty for no MIDI file
+  std::vector<std::string> includes;  // files of DIR/include to copy
 };
 
 Setup ReadSetup(const std::string& script) {
@@ -120,6 +125,8 @@ Setup ReadSetup(const std::string& script) {
       setup.args = Words(line.substr(std::string(kArgsKey).size()));
     } else if (line.starts_with(kMidiKey)) {
       setup.midi = line.substr(std::string(kMidiKey).size());
+    } else if (line.starts_with(kIncludeKey)) {
+      setup.includes = Words(line.substr(std::string(kIncludeKey).size()));
     }
   }
   return setup;
@@ -186,6 +193,9 @@ int Run(const std::string& plmc, const std::string& plmdump, const fs::path& scr
 
   plmtest::TempDir dir;
   dir.Write(name + ".epl", text);
+  for (const std::string& file : setup.includes) {
+    dir.Write(file, ReadFile(script.parent_path() / "include" / file));
+  }
   if (!setup.midi.empty()) {
     Bytes song = BuildMidi(setup.midi);
     dir.Write(name + ".mid", std::string(song.begin(), song.end()));

@@ -421,7 +421,7 @@ TEST_F(PlmcCliTest, OutOfMemoryIsOneMessage) {
 #endif
 
 // Statements that ask for more data than the bound of a compilation (64 MiB
-// for a small script) are refused at once, at their duration argument,
+// for a small script) are refused at once, at their closing parenthesis,
 // and stop the compilation; the PLM file holds what came before. In the
 // normal build the runs are held to 300 MB of address space.
 TEST_F(PlmcCliTest, StatementsAskingForTooMuchDataAreRefused) {
@@ -430,23 +430,22 @@ TEST_F(PlmcCliTest, StatementsAskingForTooMuchDataAreRefused) {
     std::string what;
     std::string body;
     int line;
-    std::string echo;
-    int column;
+    std::string echo;  // the statement that passes the bound, pointed at by its ")"
   };
   const Case cases[] = {
       {"fade of step 1 over the longest span", "Fade(0, 1, 268435455, 1);\n", 2,
-       "Fade(0, 1, 268435455, 1);", 10},
+       "Fade(0, 1, 268435455, 1);"},
       {"8 x 8 blocks over the largest rectangle",
        "MoveEffect(40, 192, 4, 0, 0, 65535, 65535, 0, 0, 1, 2, 0);\n", 2,
-       "MoveEffect(40, 192, 4, 0, 0, 65535, 65535, 0, 0, 1, 2, 0);", 14},
+       "MoveEffect(40, 192, 4, 0, 0, 65535, 65535, 0, 0, 1, 2, 0);"},
       {"row by row slide of a screen, step 1, over the longest span",
        "MoveEffect(43, 268435455, 1, 0, 0, 639, 479, 0, 0, 1, 0, 0);\n", 2,
-       "MoveEffect(43, 268435455, 1, 0, 0, 639, 479, 0, 0, 1, 0, 0);", 14},
+       "MoveEffect(43, 268435455, 1, 0, 0, 639, 479, 0, 0, 1, 0, 0);"},
       {"wipe of step 1 over the longest span",
        "MoveEffect(30, 268435455, 1, 0, 0, 65535, 0, 0, 0, 1, 2, 0);\n", 2,
-       "MoveEffect(30, 268435455, 1, 0, 0, 65535, 0, 0, 0, 1, 2, 0);", 14},
+       "MoveEffect(30, 268435455, 1, 0, 0, 65535, 0, 0, 0, 1, 2, 0);"},
       {"smaller statements adding up across runs", many + many + many, 6,
-       "Fade(0, 1, 1000000, 1);", 10},
+       "Fade(0, 1, 1000000, 1);"},
   };
   ChildLimits limits{.kill_after_ms = 60000};
 #ifdef PLM_MEMORY_LIMIT_TESTS
@@ -458,7 +457,7 @@ TEST_F(PlmcCliTest, StatementsAskingForTooMuchDataAreRefused) {
     RunResult r = Compile(kHeader + c.body, {}, limits);
     EXPECT_EQ(Messages(r), "\nPelmor WRD mode.\nFatal error: a.epl (" + std::to_string(c.line) +
                                "): 出力するデータが多すぎます (67108864 バイトまで)\n->" +
-                               c.echo + "\n  " + std::string(c.column, ' ') +
+                               c.echo + "\n  " + std::string(c.echo.rfind(')'), ' ') +
                                "^\n致命的エラーによりコンパイルを中断します。\n"
                                "エラーが 1 個あります\nコンパイル終了\n")
         << c.what;

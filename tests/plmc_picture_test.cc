@@ -60,16 +60,17 @@ TEST_F(PlmcPictureTest, BmpAndGifAreConvertedAndNamedAsPng) {
 }
 
 // The converter refuses a damaged picture: what it said reaches the user,
-// the statement fails after the conversion line (at the read position,
-// just past the first token of the next statement), and nothing is loaded.
+// the statement fails after the conversion line (at its closing
+// parenthesis), and nothing is loaded.
 TEST_F(PlmcPictureTest, AFailedConversionIsAnErrorAndWritesNoRecord) {
   dir.Write("bad.bmp", "XX this is no picture");
   RunResult r = Compile(kHeader + "LoadPicture(1, 1, \"bad.bmp\");\nWait(1);\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Messages(r),
             "\nPelmor WRD mode.\nConvert from BMP to PNG 'bad.bmp'"
-            "\nError: a.epl (3): 画像ファイルを変換できません 'bad.bmp'"
-            "\n->Wait(1);\n      ^\nエラーが 1 個あります\nコンパイル終了\n");
+            "\nError: a.epl (2): 画像ファイルを変換できません 'bad.bmp'"
+            "\n->LoadPicture(1, 1, \"bad.bmp\");"
+            "\n                             ^\nエラーが 1 個あります\nコンパイル終了\n");
   EXPECT_NE(r.err.find("bmp2png: bad.bmp"), std::string::npos) << r.err;
   EXPECT_FALSE(dir.Exists("bad.png"));
   EXPECT_EQ(Dump("a.plm").find("AllocateScreenWithLoad"), std::string::npos);
@@ -164,12 +165,14 @@ TEST_F(PlmcConverterRunsTest, AFailureIsReportedAgainWithoutASecondRun) {
   EXPECT_EQ(Messages(r),
             "\nPelmor WRD mode.\nConvert from BMP to PNG 'bad.bmp'"
             "\nbmp2png: bad.bmp: not a BMP picture"
-            "\nError: a.epl (3): 画像ファイルを変換できません 'bad.bmp'"
-            "\n->Wait(1);\n      ^"
+            "\nError: a.epl (2): 画像ファイルを変換できません 'bad.bmp'"
+            "\n->LoadPicture(1, 1, \"bad.bmp\");"
+            "\n                             ^"
             "\nConvert from BMP to PNG 'bad.bmp'"
             "\nbmp2png: bad.bmp: not a BMP picture"
-            "\nError: a.epl (5): 画像ファイルを変換できません 'bad.bmp'"
-            "\n->Wait(1);\n      ^\nエラーが 2 個あります\nコンパイル終了\n");
+            "\nError: a.epl (4): 画像ファイルを変換できません 'bad.bmp'"
+            "\n->LoadPicture(2, 2, \"bad.bmp\");"
+            "\n                             ^\nエラーが 2 個あります\nコンパイル終了\n");
   EXPECT_EQ(Runs(), "bad.bmp\n");
 }
 

@@ -37,8 +37,8 @@ const std::string kFatalStop = "\n致命的エラーによりコンパイルを�
 using PlmcScriptTest = PlmcTest;
 
 // Syntax errors after the header. Line 1 is the header; every case is line
-// 2 (and on). A diagnostic points where the scan for its token began, just
-// past the token before it.
+// 2 (and on). A diagnostic about a token points at its first byte; one
+// about a missing token just past the token before it.
 TEST_F(PlmcScriptTest, SyntaxErrorsAndWhereCompilingResumes) {
   struct Case {
     std::string body;      // after the header line
@@ -49,15 +49,14 @@ TEST_F(PlmcScriptTest, SyntaxErrorsAndWhereCompilingResumes) {
   const Case cases[] = {
       // Not in the table: located at the name; the next statement compiles.
       {"Foo(1);\nBar();\n",
-       Err(1, nf, "PelmorWRD(2);", 13) +
-           Err(2, "関数 'Bar'が見つかりません", "Foo(1);", 7), 2},
+       Err(2, nf, "Foo(1);", 0) + Err(3, "関数 'Bar'が見つかりません", "Bar();", 0), 2},
       // No "(": at the token after the name, which then starts a statement.
       {"Foo 1;\n",
-       Err(2, "'(' が見つかりません", "Foo 1;", 3) + Err(2, "文法エラー ", "Foo 1;", 3) +
+       Err(2, "'(' が見つかりません", "Foo 1;", 3) + Err(2, "文法エラー ", "Foo 1;", 4) +
            Err(2, "文法エラー ;", "Foo 1;", 5), 3},
       // Neither "," nor ")" after an argument: resumes at that token.
       {"Foo(1 2);\n",
-       Err(2, ", or ) がありません。", "Foo(1 2);", 5) + Err(2, "文法エラー ", "Foo(1 2);", 5) +
+       Err(2, ", or ) がありません。", "Foo(1 2);", 5) + Err(2, "文法エラー ", "Foo(1 2);", 6) +
            Err(2, "文法エラー )", "Foo(1 2);", 7) + Err(2, "文法エラー ;", "Foo(1 2);", 8), 4},
       // A token that cannot be an argument: resumes after it.
       {"Foo(x);\n",
@@ -69,12 +68,12 @@ TEST_F(PlmcScriptTest, SyntaxErrorsAndWhereCompilingResumes) {
       // No ";": at the token after ")", where compiling resumes.
       {"Foo(1,2,3)\nBar(\"%s%d\");\n",
        Err(2, "文末のセミコロンが有りません。", "Foo(1,2,3)", 10) +
-           Err(2, "関数 'Bar'が見つかりません", "Foo(1,2,3)", 10), 2},
+           Err(3, "関数 'Bar'が見つかりません", "Bar(\"%s%d\");", 0), 2},
       // A statement of a stray token.
       {";\n}\n",
-       Err(1, "文法エラー ;", "PelmorWRD(2);", 13) + Err(2, "文法エラー }", ";", 1), 2},
+       Err(2, "文法エラー ;", ";", 0) + Err(3, "文法エラー }", "}", 0), 2},
       {"Foo(1)  ;  ==\n",
-       Err(1, nf, "PelmorWRD(2);", 13) + Err(2, "文法エラー ==", "Foo(1)  ;  ==", 9), 2},
+       Err(2, nf, "Foo(1)  ;  ==", 0) + Err(2, "文法エラー ==", "Foo(1)  ;  ==", 11), 2},
       // The script ends inside a statement: at the end of the text.
       {"Foo", Err(2, "'(' が見つかりません", "Foo", 3), 1},
       {"Foo(", Err(2, "文法エラー ", "Foo(", 4), 1},
@@ -82,9 +81,9 @@ TEST_F(PlmcScriptTest, SyntaxErrorsAndWhereCompilingResumes) {
       {"Foo(1)", Err(2, "文末のセミコロンが有りません。", "Foo(1)", 6), 1},
       // Empty arguments, strings and a "$" line are all well formed.
       {"Foo(,\"a;b\",,);\n$ text, (with) ; brackets\n&\n&\n",
-       Err(1, nf, "PelmorWRD(2);", 13), 1},
+       Err(2, nf, "Foo(,\"a;b\",,);", 0), 1},
       // A per-cent sign is echoed as it stands.
-      {"Foo(\"%s%d%n\");\n", Err(1, nf, "PelmorWRD(2);", 13), 1},
+      {"Foo(\"%s%d%n\");\n", Err(2, nf, "Foo(\"%s%d%n\");", 0), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -96,8 +95,8 @@ TEST_F(PlmcScriptTest, SyntaxErrorsAndWhereCompilingResumes) {
 
 TEST_F(PlmcScriptTest, PercentSignOnTheReportedLine) {
   RunResult r = Compile(kHeader + "Foo(1); Bar(\"%s%d%n\");\n");
-  EXPECT_EQ(Messages(r), kMode + Err(1, "関数 'Foo'が見つかりません", "PelmorWRD(2);", 13) +
-                             Err(2, "関数 'Bar'が見つかりません", "Foo(1); Bar(\"%s%d%n\");", 7) +
+  EXPECT_EQ(Messages(r), kMode + Err(2, "関数 'Foo'が見つかりません", "Foo(1); Bar(\"%s%d%n\");", 0) +
+                             Err(2, "関数 'Bar'が見つかりません", "Foo(1); Bar(\"%s%d%n\");", 8) +
                              Count(2) + kDone);
 }
 
@@ -108,8 +107,9 @@ TEST_F(PlmcScriptTest, ControlBytesAreNotSentToTheTerminal) {
   dir.Write("b\x1b.epl", "Foo(\"\x1b]0;t\x07\"); Bar(1);\n");
   RunResult r = Compile(kHeader + "#include \"b\x1b.epl\"\n", {"/D"});
   EXPECT_EQ(Messages(r),
-            kMode + Err(1, "関数 'Foo'が見つかりません", "PelmorWRD(2);", 13) +
-                Err(1, "関数 'Bar'が見つかりません", "Foo(\"?]0;t?\"); Bar(1);", 14,
+            kMode + Err(1, "関数 'Foo'が見つかりません", "Foo(\"?]0;t?\"); Bar(1);", 0,
+                        "b?.epl") +
+                Err(1, "関数 'Bar'が見つかりません", "Foo(\"?]0;t?\"); Bar(1);", 15,
                     "b?.epl") +
                 Count(2) + kDone);
   EXPECT_EQ(r.out.find_first_of(std::string("\x1b\x07", 2)), std::string::npos);
@@ -130,10 +130,10 @@ TEST_F(PlmcScriptTest, LexicalErrorsAndWhereCompilingResumes) {
       // which abandons that statement too.
       {"Foo(1); ' Bar(2);\n",
        Err(2, "文法エラー", "Foo(1); ' Bar(2);", 8) +
-           Err(2, "関数 'Bar'が見つかりません", "Foo(1); ' Bar(2);", 9), 2},
+           Err(2, "関数 'Bar'が見つかりません", "Foo(1); ' Bar(2);", 10), 2},
       // A Shift-JIS character outside a string: one diagnostic.
       {"&\n\x8A\xBF&\nFoo();\n",
-       Err(3, "文法エラー", "漢&", 0) + Err(3, "関数 'Foo'が見つかりません", "漢&", 3), 2},
+       Err(3, "文法エラー", "漢&", 0) + Err(4, "関数 'Foo'が見つかりません", "Foo();", 0), 2},
       // A CR alone is no line break.
       {"&\r&\n", Err(2, "文法エラー", "&", 1), 1},
       // The number 1 is dropped with the statement it starts: the error at
@@ -144,7 +144,7 @@ TEST_F(PlmcScriptTest, LexicalErrorsAndWhereCompilingResumes) {
       // An unclosed string resumes at its line feed.
       {"Foo(\"abc\nBar(1);\n",
        Err(2, "引用符が閉じていません", "Foo(\"abc", 8) +
-           Err(2, "関数 'Bar'が見つかりません", "Foo(\"abc", 8), 2},
+           Err(3, "関数 'Bar'が見つかりません", "Bar(1);", 0), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -160,17 +160,18 @@ TEST_F(PlmcScriptTest, HeaderRuleIsFatal) {
     std::string expected;  // between "Compiling" and the count line
   };
   const Case cases[] = {
-      {"Foo(1);\nPelmorWRD(2);\n", Fatal(1, kNeedHeader, "Foo(1);", 7)},
+      // The statement that is not the header is pointed at by its first byte.
+      {"Foo(1);\nPelmorWRD(2);\n", Fatal(1, kNeedHeader, "Foo(1);", 0)},
       {"&\n", Fatal(1, kNeedHeader, "&", 0)},
       {"$text\n", Fatal(1, kNeedHeader, "$text", 0)},
-      {"@@PelmorWRD(2);", Fatal(1, kNeedHeader, "@@PelmorWRD(2);", 15)},
+      {"@@PelmorWRD(2);", Fatal(1, kNeedHeader, "@@PelmorWRD(2);", 0)},
       {"PelmorWRD(3);\nFoo(1);\n",
        "\nPelmor WRD mode." +
            Err(1, "値がオーバーしています 値域 = 2.000000～2.000000", "PelmorWRD(3);", 10) +
-           Fatal(2, kNeedHeader, "Foo(1);", 8)},
+           Fatal(2, kNeedHeader, "Foo(1);", 0)},
       {"PelmorWRD();\n&\n",
-       "\nPelmor WRD mode." + Err(2, "パラメータがありません。", "&", 1) +
-           Fatal(1, kNeedHeader, "PelmorWRD();", 12)},
+       "\nPelmor WRD mode." + Err(1, "パラメータがありません。", "PelmorWRD();", 10) +
+           Fatal(2, kNeedHeader, "&", 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -193,13 +194,14 @@ TEST_F(PlmcScriptTest, HeaderSpellingsAccepted) {
 
 TEST_F(PlmcScriptTest, SecondHeaderIsAnError) {
   RunResult r = Compile(kHeader + "PelmorWRD(2);\n&\n");
-  EXPECT_EQ(Messages(r), kMode + Err(3, "@PelmorWRDは複数個使えません", "&", 1) + Count(1) + kDone);
+  EXPECT_EQ(Messages(r),
+            kMode + Err(2, "@PelmorWRDは複数個使えません", "PelmorWRD(2);", 11) + Count(1) + kDone);
 }
 
 TEST_F(PlmcScriptTest, HeaderWithSurplusArgumentKeepsTheHeaderBlockOpen) {
   RunResult r = Compile("PelmorWRD(2, 0, 1);\nFoo(1);\n", {"/D"});
-  EXPECT_EQ(Messages(r), kMode + Err(1, "パラメータが多すぎます。", "PelmorWRD(2, 0, 1);", 15) +
-                             Err(1, "関数 'Foo'が見つかりません", "PelmorWRD(2, 0, 1);", 19) +
+  EXPECT_EQ(Messages(r), kMode + Err(1, "パラメータが多すぎます。", "PelmorWRD(2, 0, 1);", 16) +
+                             Err(2, "関数 'Foo'が見つかりません", "Foo(1);", 0) +
                              Count(2) + kDone);
   // No header record, no start-up record and no debug record was written.
   EXPECT_EQ(Dump("a.plm"),
@@ -215,8 +217,8 @@ TEST_F(PlmcScriptTest, StepPastTheGreatestTickIsRefused) {
   script += "&&&&&\n&\n&\n";
   RunResult r = Compile(script);
   EXPECT_EQ(Messages(r), kMode +
-                             Err(111850, "時間がオーバーしています 値域 = 0～268435455", "&&&&&", 5) +
-                             Err(111851, "時間がオーバーしています 値域 = 0～268435455", "&", 1) +
+                             Err(111851, "時間がオーバーしています 値域 = 0～268435455", "&", 0) +
+                             Err(111852, "時間がオーバーしています 値域 = 0～268435455", "&", 0) +
                              Count(2) + kDone);
   EXPECT_EQ(r.status, 1);
 }
@@ -226,9 +228,8 @@ TEST_F(PlmcScriptTest, TwentyFiveErrorsStopAtTwentyOne) {
   std::string expected = kMode;
   for (int i = 0; i < 25; ++i) script += "Foo" + std::to_string(i) + "();\n";
   for (int i = 0; i < 21; ++i) {
-    std::string before = i == 0 ? "PelmorWRD(2);" : "Foo" + std::to_string(i - 1) + "();";
-    expected += Err(i + 1, "関数 'Foo" + std::to_string(i) + "'が見つかりません", before,
-                    static_cast<int>(before.size()));
+    expected += Err(i + 2, "関数 'Foo" + std::to_string(i) + "'が見つかりません",
+                    "Foo" + std::to_string(i) + "();", 0);
   }
   RunResult r = Compile(script);
   EXPECT_EQ(Messages(r), expected + "\nエラーが多すぎるのでコンパイルを中断します。" + Count(21) + kDone);
@@ -243,27 +244,27 @@ TEST_F(PlmcScriptTest, TwentyErrorsAreAllReported) {
   EXPECT_EQ(Messages(r).find("中断"), std::string::npos);
 }
 
-// Includes: reports name the file and the line within it; "#" lines are
-// not counted.
+// Includes: reports name the file and the line within it; every line
+// counts, "#" lines too.
 TEST_F(PlmcScriptTest, IncludedFilesAndTheirLineNumbers) {
   dir.Write("b.epl", "#define X\nFoo(1);\n#INCLUDE \"sub/c.epl\"\nBar(1); Qux(1);\n");
   dir.Write("sub/c.epl", "// c\nBaz(1); Baz2(1);");  // no line feed at the end
   // b.epl's lines run before the header.
   RunResult r = Compile("#include \"b.epl\"\n" + kHeader);
   EXPECT_EQ(Messages(r),
-            Fatal(1, kNeedHeader, "Foo(1);", 7, "b.epl") + kFatalStop + Count(1) + kDone);
+            Fatal(2, kNeedHeader, "Foo(1);", 0, "b.epl") + kFatalStop + Count(1) + kDone);
 
-  // A diagnostic names the line where the scan for its token began: just
-  // past the token before it. The "#" lines are not counted; c.epl's last
+  // A diagnostic names the line of its token's first byte; c.epl's last
   // line runs on into b.epl's next line.
   r = Compile(kHeader + "#Include \"b.epl\"\n");
   EXPECT_EQ(Messages(r),
-            kMode + Err(1, "関数 'Foo'が見つかりません", "PelmorWRD(2);", 13) +
-                Err(1, "関数 'Baz'が見つかりません", "Foo(1);", 7, "b.epl") +
-                Err(2, "関数 'Baz2'が見つかりません", "Baz(1); Baz2(1);Bar(1); Qux(1);", 7,
+            kMode + Err(2, "関数 'Foo'が見つかりません", "Foo(1);", 0, "b.epl") +
+                Err(2, "関数 'Baz'が見つかりません", "Baz(1); Baz2(1);Bar(1); Qux(1);", 0,
                     "sub/c.epl") +
-                Err(2, "関数 'Bar'が見つかりません", "Bar(1); Qux(1);", 0, "b.epl") +
-                Err(2, "関数 'Qux'が見つかりません", "Bar(1); Qux(1);", 7, "b.epl") +
+                Err(2, "関数 'Baz2'が見つかりません", "Baz(1); Baz2(1);Bar(1); Qux(1);", 8,
+                    "sub/c.epl") +
+                Err(4, "関数 'Bar'が見つかりません", "Bar(1); Qux(1);", 0, "b.epl") +
+                Err(4, "関数 'Qux'が見つかりません", "Bar(1); Qux(1);", 8, "b.epl") +
                 Count(5) + kDone);
 }
 
@@ -308,7 +309,7 @@ TEST_F(PlmcScriptTest, LongLineIsOneLine) {
   RunResult r = Compile(kHeader + lng + "\n&\nBar(2);\n");
   EXPECT_EQ(Messages(r), kMode + Err(2, "文法エラー", "..." + lng.substr(2048 - 128, 256) + "...",
                                      3 + 128) +
-                             Err(3, "関数 'Bar'が見つかりません", "&", 1) + Count(2) + kDone);
+                             Err(4, "関数 'Bar'が見つかりません", "Bar(2);", 0) + Count(2) + kDone);
 }
 
 TEST_F(PlmcScriptTest, DebugRecords) {
@@ -334,16 +335,16 @@ TEST_F(PlmcScriptTest, DebugRecords) {
             // "&" of a.epl line 2 (time 0), then b.epl's "&" at time 48.
             "0 +0 Debug file=0 line=2\n"
             "48 +48 Debug file=1 line=1\n"
-            // Foo(1); fails; the text line's token ends with its line feed,
-            // so its record names the line after it, as the ";" does. The
-            // text is drawn after its record and repainted at the end.
+            // Foo(1); fails; the text line's record names its own line,
+            // the "#include" line counted, and so do the ";" and "Bar(".
+            // The text is drawn after its record and repainted at the end.
             "96 +48 Debug file=1 line=2\n"
             "96 +0 Debug file=0 line=4\n"
             "96 +0 AllocateScreen scr=65533 size=640x480 transparent=0\n"
             "96 +0 DrawString scr=65533 mask=255 mode=3 color=7 bgcolor=0 p=(0,0) "
             "str=\"lyric\"\n"
-            "96 +0 Debug file=0 line=4\n"
             "96 +0 Debug file=0 line=5\n"
+            "96 +0 Debug file=0 line=6\n"
             "96 +0 Move src=0 dest=65535 mask=255 trp=0 srcr=(0,0)-(39,15) destp=(0,0)\n"
             "96 +0 Move src=65533 dest=65535 mask=255 trp=1 srcr=(0,0)-(39,15) destp=(0,0)\n"
             "96 +0 StoreVRAM scr=65535 p=(0,0) p2=(0,0) p3=(40,16)\n"

@@ -118,9 +118,9 @@ TEST_F(PlmcUtf8Test, JapaneseScriptInUtf8GivesTheSamePlmFile) {
 TEST_F(PlmcUtf8Test, BadCharactersGiveOneErrorEach) {
   RunResult r = Compile(kMark + "PelmorWRD(2);\n#x\n$歌😀x\n$\xFF\nFoo();\n");
   EXPECT_EQ(Messages(r),
-            Err(2, kEmoji, "$歌?x", 3) +
-                Err(3, "UTF-8として正しくないバイトがあります (0xFF)", "$?", 1) +
-                "\nPelmor WRD mode." + Err(4, "関数 'Foo'が見つかりません", "Foo();", 0) +
+            Err(3, kEmoji, "$歌?x", 3) +
+                Err(4, "UTF-8として正しくないバイトがあります (0xFF)", "$?", 1) +
+                "\nPelmor WRD mode." + Err(5, "関数 'Foo'が見つかりません", "Foo();", 0) +
                 "\nエラーが 3 個あります" + kDone);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(dir.Exists("a.plm"));

@@ -32,36 +32,35 @@ class DataLimitTest : public HandlerTest {};
 
 // Each statement after its `before` (which leaves no repaint pending) fits a bound of exactly what it writes
 // more, and is refused, writing nothing, at one byte less; the error points
-// at the statement's duration argument, as the time limit does.
+// at the statement's closing parenthesis.
 TEST_F(DataLimitTest, CountedStatementsFitExactlyOrWriteNothing) {
   struct Case {
     std::string before;
     std::string statement;
     uint64_t bytes;
-    int column;
   };
   const Case cases[] = {
-      {"", "Fade(0, 1, 100);", 11 * kBlend, 10},
-      {"", "Fade(0, 1, 95, 10);", 11 * kBlend, 10},
-      {"", "Fade(0, 1, 0);", kBlend, 10},
+      {"", "Fade(0, 1, 100);", 11 * kBlend},
+      {"", "Fade(0, 1, 95, 10);", 11 * kBlend},
+      {"", "Fade(0, 1, 0);", kBlend},
       // Wipes, slides and blocks: a copy a step, and the repaint of a step
       // when the destination is displayed (page 0, then pages 0 and 1).
-      {"", "MoveEffect(20, 48, 4, 0, 0, 639, 479, 0, 0, 1, 2, 0);", 12 * kMove, 14},
+      {"", "MoveEffect(20, 48, 4, 0, 0, 639, 479, 0, 0, 1, 2, 0);", 12 * kMove},
       {"", "MoveEffect(20, 48, 4, 0, 0, 639, 479, 0, 0, 1, 0, 0);",
-       12 * (kMove + kMove + kPresent), 14},
+       12 * (kMove + kMove + kPresent)},
       {"DisplayPage(0, 1);\nWait(1);\n", "MoveEffect(47, 48, 4, 0, 0, 639, 479, 0, 0, 2, 1, 0);",
-       12 * (kMove + 2 * kMove + kPresent), 14},
-      {"", "MoveEffect(40, 48, 4, 0, 0, 31, 23, 0, 0, 1, 2, 0);", 4 * 3 * kMove, 14},
+       12 * (kMove + 2 * kMove + kPresent)},
+      {"", "MoveEffect(40, 48, 4, 0, 0, 31, 23, 0, 0, 1, 2, 0);", 4 * 3 * kMove},
       {"", "MoveEffect(41, 48, 4, 0, 0, 31, 23, 0, 0, 1, 0, 0);",
-       2 * 2 * (kMove + kMove + kPresent), 14},
+       2 * 2 * (kMove + kMove + kPresent)},
       // Masks: the steps of the effect, whatever the interval.
-      {"", "MoveEffect(3, 48, 1, 0, 0, 639, 479, 0, 0, 1, 2, 1);", 8 * kMoveMask, 13},
+      {"", "MoveEffect(3, 48, 1, 0, 0, 639, 479, 0, 0, 1, 2, 1);", 8 * kMoveMask},
       {"", "MoveEffect(0, 48, 1, 0, 0, 639, 479, 0, 0, 1, 0, 1);",
-       4 * (kMoveMask + kMove + kPresent), 13},
+       4 * (kMoveMask + kMove + kPresent)},
       // Interlace: a copy for each of the 5 pixel rows at each of 2 steps.
-      {"", "MoveEffect(43, 8, 4, 0, 0, 9, 4, 0, 0, 1, 2, 0);", 2 * 5 * kMove, 14},
+      {"", "MoveEffect(43, 8, 4, 0, 0, 9, 4, 0, 0, 1, 2, 0);", 2 * 5 * kMove},
       {"DisplayPage(0, 1);\nWait(1);\n", "MoveEffect(43, 8, 4, 0, 0, 9, 4, 0, 0, 1, 0, 0);",
-       2 * (5 * kMove + 2 * kMove + kPresent), 14},
+       2 * (5 * kMove + 2 * kMove + kPresent)},
   };
   for (const Case& c : cases) {
     const std::string body = c.before + c.statement + "\n";
@@ -79,8 +78,8 @@ TEST_F(DataLimitTest, CountedStatementsFitExactlyOrWriteNothing) {
     SetDataLimit(limit);
     Compiled refused = Compile(body + "Line(0, 0, 1, 1, 1);\n");
     EXPECT_EQ(refused.diagnostics,
-              Lines{std::to_string(line) + ":" + std::to_string(c.column) + ": " +
-                    TooMuch(limit)})
+              Lines{std::to_string(line) + ":" + std::to_string(c.statement.rfind(')')) +
+                    ": " + TooMuch(limit)})
         << body;
     EXPECT_EQ(refused.errors, 1) << body;
     EXPECT_EQ(refused.records, before.records) << body;
@@ -89,16 +88,16 @@ TEST_F(DataLimitTest, CountedStatementsFitExactlyOrWriteNothing) {
 }
 
 // Statements that do not count ahead lose the records past the bound; the
-// statement that passed it is the fatal error, located at its first token
-// (where the scan for it began, as for an unknown command), and nothing
-// after it is compiled. Runs closed by Start count all the same.
+// statement that passed it is the fatal error, located at its closing
+// parenthesis, and nothing after it is compiled. Runs closed by Start count
+// all the same.
 TEST_F(DataLimitTest, StatementsAddingUpStopAtTheOneThatPassesTheBound) {
   const std::string move = "Move(0, 0, 9, 9, 0, 0, 1, 2);\n";
   Compiled before = Compile("");
   const uint64_t limit = before.databytes + 2 * kMove + kStart + 10;
   SetDataLimit(limit);
   Compiled c = Compile(move + "Start();\n" + move + move + move);
-  EXPECT_EQ(c.diagnostics, Lines{"4:29: " + TooMuch(limit)});
+  EXPECT_EQ(c.diagnostics, Lines{"5:27: " + TooMuch(limit)});
   EXPECT_EQ(c.errors, 1);
   EXPECT_EQ(c.messages, kStopped);
   Lines records = before.records;
@@ -119,7 +118,7 @@ TEST_F(DataLimitTest, LastRepaintPassingTheBoundIsAnError) {
   const uint64_t limit = full.databytes - 1;
   SetDataLimit(limit);
   Compiled c = Compile(line);
-  EXPECT_EQ(c.diagnostics, Lines{"1:13: " + TooMuch(limit)});
+  EXPECT_EQ(c.diagnostics, Lines{"2:18: " + TooMuch(limit)});
   EXPECT_EQ(c.errors, 1);
   EXPECT_EQ(c.messages, kStopped);
   // The line is written; of its repaint, the copy fits, the present that
@@ -144,7 +143,7 @@ TEST_F(DataLimitTest, ShowJustUnderTheBoundCompiles) {
   EXPECT_EQ(full.databytes, before.databytes + blends * kBlend);
   EXPECT_LT(limit - full.databytes, kBlend);
   Compiled over = Compile(fade + "Fade(1, 0, 0);\n");
-  EXPECT_EQ(over.diagnostics, Lines{"3:10: " + TooMuch(limit)});
+  EXPECT_EQ(over.diagnostics, Lines{"3:12: " + TooMuch(limit)});
   EXPECT_EQ(over.databytes, full.databytes);
 }
 

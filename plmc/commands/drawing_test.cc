@@ -36,13 +36,13 @@ TEST_F(DrawingTest, MaskPattern) {
       {"APage(1);\nMaskPattern(15);\nLine(1, 2, 3, 4, 5);\n",
        {"0 +0 DrawLine scr=1 mask=15 line=(1,2)-(3,4) color=5"}, {}},
       {"APage(1);\nMask(3, 4);\nBoxFill(1, 2, 3, 4, 5);\n",
-       {"0 +0 DrawBoxFill scr=1 mask=3 rect=(1,2)-(3,4) color=5"}, {"3:7: " + kSurplus}},
+       {"0 +0 DrawBoxFill scr=1 mask=3 rect=(1,2)-(3,4) color=5"}, {"3:8: " + kSurplus}},
       {"Mask(0);\nBoxFill(1, 2, 3, 4, 5);\n",
        Join({"0 +0 DrawBoxFill scr=0 mask=0 rect=(1,2)-(3,4) color=5"},
             Repaint("0 +0", "(1,2)-(3,4)", "(1,2)", "(3,3)")),
        {}},
       {"Mask(256);\n", {}, {"2:5: " + kByteRange}},
-      {"Mask();\n", {}, {"2:8: " + kMissing}},
+      {"Mask();\n", {}, {"2:5: " + kMissing}},
       {"Mask(,);\n", {}, {"2:5: " + kMissing}},
   });
 }
@@ -83,11 +83,11 @@ TEST_F(DrawingTest, LinesAndBoxes) {
                  Repaint("4 +0", "(0,0)-(1,1)", "(0,0)", "(2,2)"))),
        {}},
       // Every argument is read and checked before the first record.
-      {"Box(10, 10, 20, 20, 256);\n", {}, {"2:19: " + kByteRange}},
-      {"Line(0, 0, 65536, 0, 1);\n", {}, {"2:10: " + kCoordRange}},
-      {"BoxFill(0, 0, 1, 1);\n", {}, {"2:21: " + kMissing}},
-      {"BoxFill(0, 0, 1, 1, 1, 1);\n", {}, {"2:22: " + kSurplus}},
-      {"Line(0, , 1, 1, 1);\n", {}, {"2:7: " + kMissing}},
+      {"Box(10, 10, 20, 20, 256);\n", {}, {"2:20: " + kByteRange}},
+      {"Line(0, 0, 65536, 0, 1);\n", {}, {"2:11: " + kCoordRange}},
+      {"BoxFill(0, 0, 1, 1);\n", {}, {"2:18: " + kMissing}},
+      {"BoxFill(0, 0, 1, 1, 1, 1);\n", {}, {"2:23: " + kSurplus}},
+      {"Line(0, , 1, 1, 1);\n", {}, {"2:8: " + kMissing}},
       {"Box(\"a\", 0, 1, 1, 1);\n", {}, {"2:4: " + kMissing}},
   });
 }
@@ -113,9 +113,9 @@ TEST_F(DrawingTest, MoveAndMoveTransparent) {
        Join({"0 +0 Move src=1 dest=0 mask=255 trp=0 srcr=(20,20)-(10,10) destp=(100,100)"},
             Repaint("0 +0", "(100,100)-(90,90)", "(100,100)", "(65527,65527)")),
        {}},
-      {"Move(0, 0, 1, 1, 0, 0, 1, 32768);\n", {}, {"2:25: " + kPageRange}},
-      {"TMove(0, 0, 1, 1, 0, 0, 1);\n", {}, {"2:28: " + kMissing}},
-      {"Move(0, 0, 1, 1, 0, 0, 1, 2, 3);\n", {}, {"2:28: " + kSurplus}},
+      {"Move(0, 0, 1, 1, 0, 0, 1, 32768);\n", {}, {"2:26: " + kPageRange}},
+      {"TMove(0, 0, 1, 1, 0, 0, 1);\n", {}, {"2:25: " + kMissing}},
+      {"Move(0, 0, 1, 1, 0, 0, 1, 2, 3);\n", {}, {"2:29: " + kSurplus}},
   });
 }
 

@@ -344,7 +344,7 @@ void Compiler::_MoveEffect(Token* top) {
   if (kind == nullptr) Raise("無効な特殊効果番号です。", -1);
   const int64_t n = StepCount(*kind, e);
   if (n > 0) CheckedTime(time + int64_t{e.dtime} * (n - 1) / n, at);
-  CheckDataRoom(EffectBytes(*kind, e, n, IsDisplayPage(e.vd) ? RepaintBytes() : 0), at);
+  CheckDataRoom(EffectBytes(*kind, e, n, IsDisplayPage(e.vd) ? RepaintBytes() : 0));
   EffectWriter(*this, e, n).Run(*kind);
   output->SetTime(static_cast<unsigned long>(time));
 }

@@ -59,10 +59,10 @@ TEST_F(LyricsTest, DrawText) {
        {Drawn("0 +0", "(10,20)", 5, "Hi"), kAllocate, Drawn("0 +0", "(0,0)", 7, "A", 65533)},
        {}},
       {"APage(3);\nDrawText(65535, 0, 255, \"\");\n", {Drawn("0 +0", "(65535,0)", 255, "", 3)}, {}},
-      {"DrawText(1, 2, 256, \"a\");\n", {}, {"2:14: 値がオーバーしています 値域 = 0.000000～255.000000"}},
-      {"DrawText(1, 2, 3);\n", {}, {"2:19: " + kMissing}},
-      {"DrawText(1, 2, 3, 4);\n", {}, {"2:17: " + kMissing}},
-      {"DrawText(1, 2, 3, \"a\", 5);\n", {}, {"2:22: " + kSurplus}},
+      {"DrawText(1, 2, 256, \"a\");\n", {}, {"2:15: 値がオーバーしています 値域 = 0.000000～255.000000"}},
+      {"DrawText(1, 2, 3);\n", {}, {"2:16: " + kMissing}},
+      {"DrawText(1, 2, 3, 4);\n", {}, {"2:18: " + kMissing}},
+      {"DrawText(1, 2, 3, \"a\", 5);\n", {}, {"2:23: " + kSurplus}},
   });
 }
 
@@ -106,8 +106,8 @@ TEST_F(LyricsTest, DrawLyrics) {
        {}},
       // A lyric that does not fit above the bottom of the plane is dropped.
       {"DrawLyrics(0, 65530, 3, \"AB\");\n", {}, {}},
-      {"DrawLyrics(1, 2, 3);\n", {}, {"2:21: " + kMissing}},
-      {"DrawLyrics(1, 2, 3, \"a\", 4);\n", {}, {"2:24: " + kSurplus}},
+      {"DrawLyrics(1, 2, 3);\n", {}, {"2:18: " + kMissing}},
+      {"DrawLyrics(1, 2, 3, \"a\", 4);\n", {}, {"2:25: " + kSurplus}},
   });
 }
 
@@ -135,12 +135,12 @@ TEST_F(LyricsTest, DrawLyricsRainbow) {
        {}},
       {"DrawLyricsRainbow(0, 0, 6, , 10, \"A\");\n", {kAllocate, Drawn("0 +0", "(0,0)", 6, "A")}, {}},
       {"DrawLyricsRainbow(0, 0, 1, 2, 0, \"A\");\n",
-       {}, {"2:29: 値がオーバーしています 値域 = 1.000000～"}},
-      {"DrawLyricsRainbow(0, 0, 1, 2, 3);\n", {}, {"2:34: " + kMissing}},
+       {}, {"2:30: 値がオーバーしています 値域 = 1.000000～"}},
+      {"DrawLyricsRainbow(0, 0, 1, 2, 3);\n", {}, {"2:31: " + kMissing}},
       // A spread past the greatest tick of the file is refused before
       // anything is drawn.
       {"Wait(268435450);\nDrawLyricsRainbow(0, 0, 1, 4, 12, \"A\");\n",
-       {}, {"3:29: 時間がオーバーしています 値域 = 0～268435455"}},
+       {}, {"3:30: 時間がオーバーしています 値域 = 0～268435455"}},
   });
 }
 

@@ -128,7 +128,7 @@ void Compiler::_Fade(Token* top) {
   a.End();
   CheckedTime(static_cast<int64_t>(time) + tick, at);
   const uint64_t blends = (uint64_t{static_cast<uint32_t>(tick)} + step - 1) / step + 1;
-  CheckDataRoom(blends * (PBinaryOut::kMergePaletteBytes + PBinaryOut::kStorePaletteBytes), at);
+  CheckDataRoom(blends * (PBinaryOut::kMergePaletteBytes + PBinaryOut::kStorePaletteBytes));
   for (int64_t i = 0; i <= int64_t{tick} + step - 1; i += step) {
     int per = 100;
     int64_t at_tick = int64_t{time} + tick;

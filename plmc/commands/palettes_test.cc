@@ -28,11 +28,11 @@ TEST_F(PalettesTest, AllocateFreeAndShow) {
       {"AllocPalette(3);\n", {"0 +0 AllocatePalette pal=3"}, {}},
       // Each is written as it is read.
       {"AllocatePalette(1, 40000, 2);\n", {"0 +0 AllocatePalette pal=1"},
-       {"2:18: " + kPalRange}},
+       {"2:19: " + kPalRange}},
       {"FreePalatte(4, 5);\n", {"0 +0 FreePalette pal=4", "0 +0 FreePalette pal=5"}, {}},
-      {"FreePalatte();\n", {}, {"2:15: " + kMissing}},
+      {"FreePalatte();\n", {}, {"2:12: " + kMissing}},
       {"ChangePalette(7);\n", {"0 +0 StorePalette pal=7"}, {}},
-      {"PALCHG(7, 8);\n", {}, {"2:9: " + kSurplus}},
+      {"PALCHG(7, 8);\n", {}, {"2:10: " + kSurplus}},
   });
 }
 
@@ -43,17 +43,17 @@ TEST_F(PalettesTest, SetPalette) {
       // An empty index is 0; no colour gives a record without entries.
       {"SetPalette(1, , 0x123456);\n", {"0 +0 SetPalette palnum=1 colors=[0:123456]"}, {}},
       {"SetPalette(1, 0);\n", {"0 +0 SetPalette palnum=1 colors=[]"}, {}},
-      {"SetPalette(1);\n", {}, {"2:15: " + kMissing}},
+      {"SetPalette(1);\n", {}, {"2:12: " + kMissing}},
       // Entries stop at 255: a seventh colour from 250 is refused before
       // it is read, and nothing is written.
       {"SetPalette(1, 250" + Colors(6) + ");\n",
        {"0 +0 SetPalette palnum=1 colors=[250:000001 251:000002 252:000003 253:000004 "
         "254:000005 255:000006]"},
        {}},
-      {"SetPalette(1, 250" + Colors(7) + ");\n", {}, {"2:41: 色が多すぎます"}},
+      {"SetPalette(1, 250" + Colors(7) + ");\n", {}, {"2:38: 色が多すぎます"}},
       {"SetPalette(1, 0, 0x1000000);\n",
-       {}, {"2:16: 値がオーバーしています 値域 = 0.000000～16777215.000000"}},
-      {"SetPalette(1, 256);\n", {}, {"2:13: 値がオーバーしています 値域 = 0.000000～255.000000"}},
+       {}, {"2:17: 値がオーバーしています 値域 = 0.000000～16777215.000000"}},
+      {"SetPalette(1, 256);\n", {}, {"2:14: 値がオーバーしています 値域 = 0.000000～255.000000"}},
   });
   // 256 colours fill the palette; one more is one argument too many.
   Compiled full = Compile("SetPalette(1, 0" + Colors(256) + ");\n");
@@ -75,7 +75,7 @@ TEST_F(PalettesTest, SetCopyAndMix) {
   }
   Run({
       {"SetPaletteAll(2, 0xFF8000);\n", {all + "]"}, {}},
-      {"SetPaletteAll(2);\n", {}, {"2:18: " + kMissing}},
+      {"SetPaletteAll(2);\n", {}, {"2:15: " + kMissing}},
       // The script names the destination first, the record the source.
       {"CopyPalette(5, 6);\n", {"0 +0 CopyPalette src=6 dest=5"}, {}},
       {"PaletteMix(3, 1, 2, 30);\n",
@@ -83,7 +83,7 @@ TEST_F(PalettesTest, SetCopyAndMix) {
         "pal2m=8 pal2out=0 per1=70 per2=30"},
        {}},
       {"PMix(3, 1, 2, 101);\n",
-       {}, {"2:13: 値がオーバーしています 値域 = 0.000000～100.000000"}},
+       {}, {"2:14: 値がオーバーしています 値域 = 0.000000～100.000000"}},
       // The blend goes into palette 0, whatever the second number says.
       {"PaletteContrast(1, 2, 25);\n",
        {"0 +0 MergePalette pal1=1 pal2=2 palout=0 pal1s=0 pal1m=8 pal1out=0 pal2s=0 "
@@ -152,7 +152,7 @@ TEST_F(PalettesTest, FadeShowsEachBlendAndLeavesTheTime) {
 TEST_F(PalettesTest, FadePastTheTimeLimitIsRefused) {
   Compiled r = Compile("Wait(268435000);\nFade(0, 1, 456);\nFade(0, 1, 455, 455);\n");
   EXPECT_EQ(r.diagnostics,
-            Lines{"3:10: 時間がオーバーしています 値域 = 0～268435455"});
+            Lines{"3:11: 時間がオーバーしています 値域 = 0～268435455"});
   EXPECT_EQ(FadeSteps(r), (Lines{"268435000/0", "268435455/100"}));
 }
 

@@ -27,13 +27,13 @@ TEST_F(PicturesTest, LoadPicture) {
       {"LoadPicture(1, 2, \"pics/LOGO.PNG\");\n",
        {"0 +0 AllocateScreenWithLoad scr=1 pal=2 file=\"pics/LOGO.PNG\""}, {}},
       // Other kinds, and names without an extension in their last part, are
-      // refused at the read position after the statement.
-      {"LoadPicture(1, 2, \"title.jpg\");\n", {}, {"2:32: " + kUnsupported}},
-      {"LoadPicture(1, 2, \"title\");\n", {}, {"2:28: " + kUnsupported}},
-      {"LoadPicture(1, 2, \"pics.v/title\");\n", {}, {"2:35: " + kUnsupported}},
-      {"LoadPicture(1, 2);\n", {}, {"2:19: パラメータがありません。"}},
-      {"LoadPicture(1, \"a.png\", 2);\n", {}, {"2:14: パラメータがありません。"}},
-      {"LoadPicture(1, 2, \"a.png\", 3);\n", {}, {"2:26: パラメータが多すぎます。"}},
+      // refused at the statement's ")".
+      {"LoadPicture(1, 2, \"title.jpg\");\n", {}, {"2:29: " + kUnsupported}},
+      {"LoadPicture(1, 2, \"title\");\n", {}, {"2:25: " + kUnsupported}},
+      {"LoadPicture(1, 2, \"pics.v/title\");\n", {}, {"2:32: " + kUnsupported}},
+      {"LoadPicture(1, 2);\n", {}, {"2:16: パラメータがありません。"}},
+      {"LoadPicture(1, \"a.png\", 2);\n", {}, {"2:15: パラメータがありません。"}},
+      {"LoadPicture(1, 2, \"a.png\", 3);\n", {}, {"2:27: パラメータが多すぎます。"}},
   });
 }
 
@@ -63,10 +63,10 @@ TEST_F(PicturesTest, DrawPictureOnTheDisplayedPage) {
         "0 +0 Move src=0 dest=65535 mask=255 trp=0 srcr=(65530,0)-(65430,0) destp=(65530,0)",
         "0 +0 StoreVRAM scr=65535 p=(65530,0) p2=(65530,0) p3=(65437,1)"},
        {}},
-      {"DrawPicture(\"logo.gif.txt\", 0, 0, 1, 1, 0, 0);\n", {}, {"2:47: " + kUnsupported}},
-      {"DrawPicture(\"logo.png\", 0, 0, 1, 1, 0);\n", {}, {"2:40: パラメータがありません。"}},
+      {"DrawPicture(\"logo.gif.txt\", 0, 0, 1, 1, 0, 0);\n", {}, {"2:44: " + kUnsupported}},
+      {"DrawPicture(\"logo.png\", 0, 0, 1, 1, 0);\n", {}, {"2:37: パラメータがありません。"}},
       {"DrawPicture(\"logo.png\", 0, 0, 1, 1, 0, 0, 32768);\n",
-       {}, {"2:41: 値がオーバーしています 値域 = 0.000000～32767.000000"}},
+       {}, {"2:42: 値がオーバーしています 値域 = 0.000000～32767.000000"}},
   });
 }
 
@@ -128,7 +128,7 @@ TEST_F(ConversionTest, AConverterThatCannotBeStartedIsAnError) {
   Compiled r = CompileWith("LoadPicture(1, 2, \"title.bmp\");\n", (dir() / "nowhere").string());
   EXPECT_EQ(r.messages, (Lines{"Convert from BMP to PNG 'title.bmp'", "エラーが 1 個あります"}));
   EXPECT_EQ(r.diagnostics,
-            (Lines{"2:32: 変換プログラム bmp2png を起動できません 'title.bmp'"}));
+            (Lines{"2:29: 変換プログラム bmp2png を起動できません 'title.bmp'"}));
   EXPECT_EQ(r.records, (Lines{"0 +0 End"}));
 }
 
@@ -138,7 +138,7 @@ TEST_F(ConversionTest, AConverterThatWritesNoPngIsAnError) {
   Compiled r = CompileWith("LoadPicture(1, 2, \"t i.gif\");\n", (dir() / "bin").string());
   EXPECT_EQ(Args("bin"), "t i.gif");
   EXPECT_EQ(r.diagnostics,
-            (Lines{"2:30: 't i.gif' の変換後の画像ファイル 't i.png' がありません"}));
+            (Lines{"2:27: 't i.gif' の変換後の画像ファイル 't i.png' がありません"}));
   EXPECT_EQ(r.records, (Lines{"0 +0 End"}));
 }
 
@@ -146,7 +146,7 @@ TEST_F(ConversionTest, AConverterThatFailsIsAnError) {
   FakeConverter("bin", "bmp2png", "exit 3");
   Compiled r = CompileWith("DrawPicture(\"a.bmp\", 0, 0, 1, 1, 0, 0);\n",
                            (dir() / "bin").string());
-  EXPECT_EQ(r.diagnostics, (Lines{"2:40: 画像ファイルを変換できません 'a.bmp'"}));
+  EXPECT_EQ(r.diagnostics, (Lines{"2:37: 画像ファイルを変換できません 'a.bmp'"}));
   EXPECT_EQ(r.records, (Lines{"0 +0 End"}));
 }
 

@@ -252,12 +252,12 @@ TEST_F(TextOutTest, TextThatCannotBePlacedIsDropped) {
 }
 
 // Timed text that would pass the greatest tick of the file stops there
-// with an error at the text line; what was drawn stays, and the time stays
+// with an error at the text line's "$"; what was drawn stays, and the time stays
 // at the last step that fitted.
 TEST_F(TextOutTest, TimePastTheFileIsRefused) {
   Compiled r = Compile("Wait(268435400);\nTextMode(3);\n$ABC\nTextMode(1);\n$X;\n");
   EXPECT_EQ(r.errors, 1);
-  EXPECT_EQ(r.diagnostics, Lines{"3:12: 時間がオーバーしています 値域 = 0～268435455"});
+  EXPECT_EQ(r.diagnostics, Lines{"4:0: 時間がオーバーしています 値域 = 0～268435455"});
   EXPECT_EQ(OfKind(r.records, " DrawString "),
             (Lines{Text(268435400, 0, 0, 0, "A"), Text(268435448, 48, 8, 0, "B"),
                    Text(268435448, 0, 16, 0, "X")}));

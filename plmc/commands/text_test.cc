@@ -61,18 +61,18 @@ TEST_F(TextTest, TextWindow) {
   Run({
       {"TextWindow(10, 5, 3, 20);\nTextHome();\n$" + a70 + "b\n",
        {kAllocate, Drawn("(80,80)", a70), Drawn("(80,96)", "b")},
-       {"2:17: " + Range(10, 79)}},
+       {"2:18: " + Range(10, 79)}},
       // The window's right edge is that of column 11: "AB" fits, "C" wraps.
       {"TextWindow(10, 2, 11, 29);\nTextHome();\n$ABC\n",
        {kAllocate, Drawn("(80,32)", "AB"), Drawn("(80,48)", "C")}, {}},
       // Empty places give the grid's edges; the cursor does not move.
       {"TextWindow(,,,,);\n$A\n", {kAllocate, Drawn("(0,0)", "A")}, {}},
       {"TextWindow(3, 3, 79, 29);\n$A\n", {kAllocate, Drawn("(0,0)", "A")}, {}},
-      {"TextWindow(0, 30, 79, 29);\n", {}, {"2:13: " + Range(0, 29)}},
-      {"TextWindow(0, 0, 80, 29);\n", {}, {"2:16: " + Range(0, 79)}},
-      {"TextWindow(0, 5, 79, 4);\n", {}, {"2:20: " + Range(5, 29)}},
-      {"TextWindow(1, 2, 3);\n", {}, {"2:21: " + kMissing}},
-      {"TextWindow(1, 2, 3, 4, 5);\n", {}, {"2:22: " + kSurplus}},
+      {"TextWindow(0, 30, 79, 29);\n", {}, {"2:14: " + Range(0, 29)}},
+      {"TextWindow(0, 0, 80, 29);\n", {}, {"2:17: " + Range(0, 79)}},
+      {"TextWindow(0, 5, 79, 4);\n", {}, {"2:21: " + Range(5, 29)}},
+      {"TextWindow(1, 2, 3);\n", {}, {"2:18: " + kMissing}},
+      {"TextWindow(1, 2, 3, 4, 5);\n", {}, {"2:23: " + kSurplus}},
   });
 }
 
@@ -85,13 +85,13 @@ TEST_F(TextTest, TextLocate) {
        {kAllocate, Drawn("(0,0)", "AB"), Drawn("(16,32)", "C")}, {}},
       {"TextLocate(5, 5);\nTextLocate(1, , , 6);\n$A\n",
        {kAllocate, Drawn("(8,80)", "A", 65533, 255, 7, 6)}, {}},
-      {"TextLocate(3);\n", {}, {"2:15: " + kMissing}},
+      {"TextLocate(3);\n", {}, {"2:12: " + kMissing}},
       {"TextLocate(80, 0);\n", {}, {"2:11: " + Range(0, 79)}},
-      {"TextLocate(0, 30);\n", {}, {"2:13: " + Range(0, 29)}},
+      {"TextLocate(0, 30);\n", {}, {"2:14: " + Range(0, 29)}},
       // The column is stored before the row fails.
-      {"TextLocate(2, 30);\n$A\n", {kAllocate, Drawn("(16,0)", "A")}, {"2:13: " + Range(0, 29)}},
-      {"TextLocate(1, 1, 256);\n", {}, {"2:16: " + Range(0, 255)}},
-      {"TextLocate(1, 1, 2, 3, 4);\n", {}, {"2:22: " + kSurplus}},
+      {"TextLocate(2, 30);\n$A\n", {kAllocate, Drawn("(16,0)", "A")}, {"2:14: " + Range(0, 29)}},
+      {"TextLocate(1, 1, 256);\n", {}, {"2:17: " + Range(0, 255)}},
+      {"TextLocate(1, 1, 2, 3, 4);\n", {}, {"2:23: " + kSurplus}},
   });
 }
 
@@ -100,11 +100,11 @@ TEST_F(TextTest, TextColorAndMask) {
       {"TextColor(4);\n$A\n", {kAllocate, Drawn("(0,0)", "A", 65533, 255, 4, 0)}, {}},
       {"Color(4, 5);\nColor(, 6);\n$A\n",
        {kAllocate, Drawn("(0,0)", "A", 65533, 255, 4, 6)}, {}},
-      {"TextColor();\n", {}, {"2:13: " + kMissing}},
-      {"TextColor(1, 256);\n", {}, {"2:12: " + Range(0, 255)}},
+      {"TextColor();\n", {}, {"2:10: " + kMissing}},
+      {"TextColor(1, 256);\n", {}, {"2:13: " + Range(0, 255)}},
       {"TextMask(15);\n$A\n", {kAllocate, Drawn("(0,0)", "A", 65533, 15)}, {}},
       {"TextMask(256);\n", {}, {"2:9: " + Range(0, 255)}},
-      {"TextMask(1, 2);\n", {}, {"2:11: " + kSurplus}},
+      {"TextMask(1, 2);\n", {}, {"2:12: " + kSurplus}},
   });
 }
 
@@ -119,7 +119,7 @@ TEST_F(TextTest, TextPage) {
       // Empty keeps the page, which must have been chosen.
       {"TextPage(,);\n", {}, {"2:9: " + kMissing}},
       {"TextPage(2);\nTextPage(,);\n$A\n", {Drawn("(0,0)", "A", 2)}, {}},
-      {"TextPage();\n", {}, {"2:12: " + kMissing}},
+      {"TextPage();\n", {}, {"2:9: " + kMissing}},
       {"TextPage(32768);\n", {}, {"2:9: " + Range(0, 32767)}},
   });
 }
@@ -127,7 +127,7 @@ TEST_F(TextTest, TextPage) {
 TEST_F(TextTest, TextModeAndHome) {
   Run({
       {"TextMode(4);\n", {}, {"2:9: " + Range(0, 3)}},
-      {"TMode(3);\nTextMode();\n", {}, {"3:12: " + kMissing}},
+      {"TMode(3);\nTextMode();\n", {}, {"3:9: " + kMissing}},
       {"TextWindow(2, 1, 79, 29);\n$AB;\nTextHome();\n$C\n",
        {kAllocate, Drawn("(0,0)", "AB"), Drawn("(16,16)", "C")}, {}},
       {"THome();\n$A\n", {kAllocate, Drawn("(0,0)", "A")}, {}},
@@ -143,9 +143,9 @@ TEST_F(TextTest, TextClear) {
       {"TextPage(3);\nTextMask(9);\nTextColor(1, 2);\nTCls(1, 2, 3, 4);\n",
        {"0 +0 DrawBoxFill scr=3 mask=9 rect=(8,32)-(31,79) color=2"}, {}},
       {"TextClear(,,,,);\n", {"0 +0 DrawBoxFill scr=65535 mask=255 rect=(0,0)-(639,479) color=0"}, {}},
-      {"TextClear(1);\n", {}, {"2:14: " + kMissing}},
-      {"TextClear(5, 0, 4, 0);\n", {}, {"2:15: " + Range(5, 79)}},
-      {"TextClear(1, 2, 3, 4, 5);\n", {}, {"2:21: " + kSurplus}},
+      {"TextClear(1);\n", {}, {"2:11: " + kMissing}},
+      {"TextClear(5, 0, 4, 0);\n", {}, {"2:16: " + Range(5, 79)}},
+      {"TextClear(1, 2, 3, 4, 5);\n", {}, {"2:22: " + kSurplus}},
   });
 }
 
@@ -181,12 +181,12 @@ TEST_F(TextTest, TextPattern) {
   }
   Run({
       {"TextPattern(2, 16, 32);\nTextMask(9);\n$AB\nTextPatternOFF();\n$C\n", patterned, {}},
-      {"TextPattern(2, 16);\n", {}, {"2:20: " + kMissing}},
+      {"TextPattern(2, 16);\n", {}, {"2:17: " + kMissing}},
       // The page is stored before the coordinates are read.
       {"TextPattern(2, 70000, 0);\n$A\n",
        {kAllocate, "0 +0 Move src=65534 dest=65533 mask=255 trp=0 srcr=(0,0)-(7,15) destp=(0,0)",
         "0 +0 DrawString scr=65533 mask=255 mode=2 color=0 bgcolor=0 p=(0,0) str=\"A\""},
-       {"2:14: " + Range(0, 65535)}},
+       {"2:15: " + Range(0, 65535)}},
       {"TextPatternOFF(1);\n", {}, {"2:15: " + kSurplus}},
   });
 }

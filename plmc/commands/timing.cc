@@ -88,7 +88,7 @@ void Compiler::_End(Token* top) {
   if (timing.endtime == 0) {
     infile->ErrorMessage(
         "演奏終了時間が計算できません。MIDIファイルを指定して下さい。",
-        Error::warnning, -1);
+        Error::warnning, place);
   }
   time = CheckedTime(ToOutputTicks(timing.endtime) - 1, -1);
 }

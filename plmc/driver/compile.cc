@@ -121,7 +121,7 @@ int Compiler::Execute() {
   PaintVram();
   if (!limitpassed && output->DataLimitPassed()) {
     try {
-      RaiseDataLimit(statementat);
+      RaiseDataLimit();
     } catch (const Error& err) {
       Account(err);
     }
@@ -135,7 +135,6 @@ int Compiler::Execute() {
 }
 
 void Compiler::CompileStatement() {
-  statementat = next->locate;
   if (oldtime != time) {
     // The repaint of the time slot that ends carries that slot's tick.
     PaintVram();
@@ -153,25 +152,24 @@ void Compiler::CompileStatement() {
   } catch (const Error&) {
     if (!output->DataLimitPassed()) throw;
   }
-  if (output->DataLimitPassed()) RaiseDataLimit(statementat);
+  if (output->DataLimitPassed()) RaiseDataLimit();
 }
 
-void Compiler::CheckDataRoom(uint64_t bytes, int at) const {
-  if (!output->DataFits(bytes)) RaiseDataLimit(at);
+void Compiler::CheckDataRoom(uint64_t bytes) const {
+  if (!output->DataFits(bytes)) RaiseDataLimit();
 }
 
-void Compiler::RaiseDataLimit(int locate) const {
+void Compiler::RaiseDataLimit() const {
   infile->ErrorMessage(
       "出力するデータが多すぎます (" + std::to_string(output->DataLimit()) + " バイトまで)",
-      Error::fatal, locate);
+      Error::fatal, place);
 }
 
-// The read position lies just past the statement's first token, so the
-// record names the line on which that token ends. The read position only
-// moves forward, so the line is searched onward from the last one.
+// The record names the line of the statement's first byte. Statements
+// only move forward, so the line is searched onward from the last one.
 void Compiler::WriteDebugRecord() {
   SourceFiles::Line line;
-  if (infile->GetLineDataFrom(infile->GetLocate(), debugline, line)) {
+  if (infile->GetLineDataFrom(next->start, debugline, line)) {
     output->Debug(line.source, line.line);
   }
 }

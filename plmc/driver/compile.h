@@ -153,8 +153,9 @@ class Compiler {
   // The bound on the data a compilation writes: the writer drops what
   // passes it, and the statement that passed it is a fatal error there.
   // Commands that know what they will write check it first, so that they
-  // write nothing when it does not fit: a fatal error located at `at`.
-  void CheckDataRoom(uint64_t bytes, int at) const;
+  // write nothing when it does not fit: a fatal error at the statement's
+  // place.
+  void CheckDataRoom(uint64_t bytes) const;
 
   // Text output (plmc/commands/text_out.cc, lyrics.cc). Text is laid out
   // in cells of one byte each; a Shift-JIS character takes two.
@@ -214,7 +215,8 @@ class Compiler {
 
  private:
   void CompileStatement();
-  [[noreturn]] void RaiseDataLimit(int locate) const;
+  // The bound on the data passed: a fatal error at the statement's place.
+  [[noreturn]] void RaiseDataLimit() const;
   void WriteDebugRecord();
   void RefuseOverwrite(const char* out, const char* smf);
   void OpenOutput(const char* out);
@@ -246,8 +248,12 @@ class Compiler {
   // `next` = the following token. While the tokenizer runs `next` is
   // marked lost, so that a lexical error leaves no dangling token behind.
   void TakeToken();
-  // Raises `msg` of kind error at `locate` (the read position when < 0).
+  // Raises `msg` of kind error at `locate`, or at the statement's place
+  // when `locate` is negative.
   [[noreturn]] void Raise(const std::string& msg, int locate) const;
+  // Where a diagnostic about a missing token points: where the scan for
+  // `next` began, or the end of the text when there is none.
+  int MissingAt() const;
 
   console::Console console_;
   std::string outname_;  // the output file's name, UTF-8, for messages
@@ -268,7 +274,12 @@ class Compiler {
   // The first token of the statement about to be parsed; null at the end
   // of the script. Belongs to the source reader.
   Token* next = nullptr;
-  int statementat = 0;     // offset of the statement's first token
+  // Where a diagnostic about the statement as a whole points (a missing
+  // argument, a check of its handler, the bound on the data): the first
+  // byte of a call's closing parenthesis once that is read, before that
+  // the statement's first byte ("$" of a text line, "&" of a step); -1,
+  // the read position, before the first statement.
+  int place = -1;
   bool tokenlost = false;  // `next` was released by a failing tokenizer
   // The argument list of the statement being compiled, linked through
   // Token::next for the handler; kept between statements for its capacity.

@@ -39,23 +39,28 @@ class ArgumentTest : public testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  static Token Number(int v, int locate = 4) {
+  // Argument tokens whose first byte is at `start`, their scan having
+  // begun at the blank before it: diagnostics about them point at `start`.
+  static Token Number(int v, int start = 4) {
     Token t;
     t.type = TokenType::Number;
     t.number = v;
-    t.locate = locate;
+    t.locate = start - 1;
+    t.start = start;
     return t;
   }
-  static Token Empty(int locate = 4) {
+  static Token Empty(int start = 4) {
     Token t;
-    t.locate = locate;
+    t.locate = start - 1;
+    t.start = start;
     return t;
   }
-  static Token String(const char* s, int locate = 4) {
+  static Token String(const char* s, int start = 4) {
     Token t;
     t.type = TokenType::String;
     t.str = s;
-    t.locate = locate;
+    t.locate = start - 1;
+    t.start = start;
     return t;
   }
 
@@ -111,7 +116,8 @@ TEST_F(ArgumentTest, GetNumRangesAndDefaults) {
   }
 }
 
-TEST_F(ArgumentTest, MissingArgumentIsAtTheReadPosition) {
+// Outside a statement there is no closing parenthesis to point at.
+TEST_F(ArgumentTest, MissingArgumentOutsideAStatementIsAtTheReadPosition) {
   int point = -1;
   EXPECT_EQ(ErrorOf([&] { compiler_->GetNum(nullptr, 0, 0, 10); }, &point),
             "パラメータがありません。");

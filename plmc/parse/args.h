@@ -12,7 +12,8 @@
 //
 // Each call goes through GetNum, GetStr or CheckEnd, so every bad argument
 // is reported in the same words at the same place: a missing one at the
-// current read position, any other at its own token. A handler that stores
+// statement's closing parenthesis, any other at its own token's first
+// byte. A handler that stores
 // values or writes records as it reads keeps doing so; the cursor does
 // nothing ahead of the calls.
 #pragma once
@@ -57,9 +58,9 @@ class Args {
   }
   // Whether an argument is left to read.
   bool More() const { return cur_ != nullptr; }
-  // Where the next argument stands: its token, or the read position (-1)
-  // when none is left.
-  int Where() const { return cur_ != nullptr ? cur_->locate : -1; }
+  // Where the next argument stands: its token's first byte, or -1, the
+  // statement's place, when none is left.
+  int Where() const { return cur_ != nullptr ? cur_->start : -1; }
   // After the last parameter: raises "too many parameters" at a surplus
   // argument.
   void End() { c_.CheckEnd(cur_); }

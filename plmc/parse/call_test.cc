@@ -1,10 +1,11 @@
 // The reading of command calls, "name ( arguments ) ;", by the statement
 // parser: the ways a call can be written, well formed or not, and where its
 // arguments and diagnostics are located. Each body is compiled after the
-// header; its data records and its diagnostics ("LINE:COLUMN: message", the
-// column where the scan of the offending token began, blanks before it
-// included) are compared with the expected ones. Then the look-up of the
-// command by its name.
+// header; its data records and its diagnostics ("LINE:COLUMN: message") are
+// compared with the expected ones. A diagnostic about a token points at its
+// first byte, one about the statement as a whole (a missing argument) at
+// its ")", one about a missing token just past the token before it. Then
+// the look-up of the command by its name.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -43,9 +44,9 @@ const std::vector<Case>& CallCases() {
         "0 +0 StoreVRAM scr=65535 p=(0,0) p2=(0,0) p3=(100,100)"},
        {"2:8: パラメータがありません。",
         "3:10: パラメータがありません。",
-        "5:7: パラメータがありません。",
+        "4:18: パラメータがありません。",
         "6:5: パラメータがありません。",
-        "7:8: パラメータがありません。"}},
+        "7:5: パラメータがありません。"}},
       // Numbers of every base, saturating, and hexadecimal letters after a
       // decimal number (one token, read as far as its base allows).
       {"Wait(0x18);Wait(030);Wait(09);Wait(0x);Wait(12ab);Wait(99999999999);\nLine(0, 0, 1, 1, 2);\n",
@@ -55,30 +56,32 @@ const std::vector<Case>& CallCases() {
        {"2:26: 値がオーバーしています 値域 = 1.000000～",
         "2:35: 値がオーバーしています 値域 = 1.000000～",
         "2:55: 時間がオーバーしています 値域 = 0～268435455"}},
-      // A diagnostic about an argument is located where the argument's scan
-      // began, at the blanks before it; so is one about an empty place.
+      // A diagnostic about an argument is located at its first byte, past
+      // the blanks and line breaks before it; one about an empty place at
+      // the comma that ends it.
       {"Mask( 256);\nMask(\n300 );\nBoxFill(0, 0, 99, 99,  70000);\n",
        {},
-       {"2:5: 値がオーバーしています 値域 = 0.000000～255.000000",
-        "3:5: 値がオーバーしています 値域 = 0.000000～255.000000",
-        "5:21: 値がオーバーしています 値域 = 0.000000～255.000000"}},
+       {"2:6: 値がオーバーしています 値域 = 0.000000～255.000000",
+        "4:0: 値がオーバーしています 値域 = 0.000000～255.000000",
+        "5:23: 値がオーバーしています 値域 = 0.000000～255.000000"}},
       {"Wait(\n  ,);\nDrawText(1,2,3,  ,);\n",
        {},
-       {"2:5: パラメータがありません。",
-        "4:15: パラメータがありません。"}},
+       {"3:2: パラメータがありません。",
+        "4:17: パラメータがありません。"}},
       {"Wait( \"12\");\nMask(1, \"x\");\nDrawText(1, 2, 3,\n\t\"a\", 4);\n",
        {},
-       {"2:5: パラメータがありません。",
-        "3:7: パラメータが多すぎます。",
-        "5:5: パラメータが多すぎます。"}},
-      // Missing and surplus arguments: a missing one is located just past the
-      // first token of the next statement.
-      {"Wait();\nMask(1, 2);\nBox(1, 2);\nSetTime(1, 2, 3);\n",
+       {"2:6: パラメータがありません。",
+        "3:8: パラメータが多すぎます。",
+        "5:6: パラメータが多すぎます。"}},
+      // Missing and surplus arguments: a missing one is located at the
+      // statement's ")", also when that stands on a line of its own.
+      {"Wait();\nMask(1, 2);\nBox(1, 2);\nSetTime(1, 2, 3);\nBox(1, 2,\n  3\n  );\n",
        {},
-       {"3:4: パラメータがありません。",
-        "3:7: パラメータが多すぎます。",
-        "5:7: パラメータがありません。",
-        "5:13: パラメータが多すぎます。"}},
+       {"2:5: パラメータがありません。",
+        "3:8: パラメータが多すぎます。",
+        "4:8: パラメータがありません。",
+        "5:14: パラメータが多すぎます。",
+        "8:2: パラメータがありません。"}},
       // Strings: escapes, Shift-JIS whose second byte is a backslash, an
       // empty string, a semicolon inside.
       {"DrawText(8, 8, 2, \"a\\\"b\\\\c\");\nDrawText(8, 8, 2, \"\x95\x5c\x83\x41\");\nDrawText(8, 8, 2, \"\");\nDrawLyrics(1, 2, 3, \"la;|8|li\");\n",
@@ -94,7 +97,7 @@ const std::vector<Case>& CallCases() {
       // A number where a string is wanted, and the other way round.
       {"DrawText(8, 8, 2, 5);\nWait(\"12\");\n",
        {},
-       {"2:17: パラメータがありません。",
+       {"2:18: パラメータがありません。",
         "3:5: パラメータがありません。"}},
       // Anything but numbers, strings and commas between the brackets; a
       // comment inside a call.
@@ -102,7 +105,7 @@ const std::vector<Case>& CallCases() {
        {},
        {"4:5: 文法エラー /",
         "4:6: 文法エラー *",
-        "4:7: 文法エラー *",
+        "4:8: 文法エラー *",
         "4:9: 文法エラー /",
         "4:10: 文法エラー ",
         "4:12: 文法エラー )",
@@ -112,7 +115,7 @@ const std::vector<Case>& CallCases() {
         "5:7: 文法エラー )",
         "5:8: 文法エラー ;",
         "6:6: , or ) がありません。",
-        "6:6: 文法エラー ",
+        "6:7: 文法エラー ",
         "6:8: 文法エラー )",
         "6:9: 文法エラー ;",
         "7:5: 文法エラー x",
@@ -133,7 +136,7 @@ const std::vector<Case>& CallCases() {
        {"2:7: , or ) がありません。",
         "2:7: 文法エラー ;",
         "3:4: '(' が見つかりません",
-        "3:4: 文法エラー ",
+        "3:5: 文法エラー ",
         "3:7: 文法エラー )",
         "3:8: 文法エラー ;",
         "4:9: 文法エラー "}},
@@ -148,7 +151,7 @@ const std::vector<Case>& CallCases() {
       // An unknown command, "@" names, a name without brackets, any case.
       {"Foo(1, \"x\");\n@Wait(3);\nfoo;\nWAIT(3);\n",
        {},
-       {"1:13: 関数 'Foo'が見つかりません",
+       {"2:0: 関数 'Foo'が見つかりません",
         "4:3: '(' が見つかりません",
         "4:3: 文法エラー ;"}},
       // The script ends inside a call.
@@ -198,9 +201,9 @@ class ScriptCompiler : public Compiler {
   std::vector<std::string> diagnostics;
 };
 
-// Before the header, a call of any other command ends the compilation at
-// the token after its semicolon; the header itself may have blanks and an
-// empty place.
+// Before the header, a call of any other command ends the compilation,
+// pointing at the call's first byte; the header itself may have blanks and
+// an empty place.
 TEST_F(CallTest, OnlyTheHeaderBeforeTheHeader) {
   const std::string kNeedHeader = "ソースファイルの先頭には 関数 PelmorWRD() が必要です";
   struct Script {
@@ -209,7 +212,8 @@ TEST_F(CallTest, OnlyTheHeaderBeforeTheHeader) {
     std::vector<std::string> diagnostics;
   };
   const Script scripts[] = {
-      {"Wait(1);\nPelmorWRD(2);\n", 1, {"1:8: " + kNeedHeader}},
+      {"Wait(1);\nPelmorWRD(2);\n", 1, {"1:0: " + kNeedHeader}},
+      {"// a comment\n  & Wait(1);\n", 1, {"2:2: " + kNeedHeader}},
       {"PelmorWRD( 2 ,);\nWait(1);\n", 0, {}},
   };
   const std::filesystem::path script = dir() / "h.epl";

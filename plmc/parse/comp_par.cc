@@ -7,6 +7,17 @@
 //   text line      $ text to the line end
 // Every fault raises an Error and abandons the statement; `next` is then
 // left on the token where compiling resumes.
+//
+// Where a diagnostic points:
+//   - about a token that is there (a syntax error naming it, an unknown
+//     command, a bad argument): the token's first byte; an empty argument
+//     stands at the comma that ends it;
+//   - about a token that is missing ("(", ",", ")" or ";" expected): just
+//     past the token before it, where the scan for the missing one began;
+//   - about the statement as a whole (a missing argument, a check its
+//     handler makes after reading, the bound on the data): the statement's
+//     place, its closing parenthesis, or the "$" of a text line, the "&"
+//     of a step.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -96,9 +107,6 @@ std::string RangeMessage(double rl, double rh) {
   return msg;
 }
 
-// Where a diagnostic about `t` points: the token, or, past the end of the
-// script, the read position, which then is the end of the text.
-int Where(const Token* t) { return t != nullptr ? t->locate : -1; }
 
 // Releases the statement's argument list and the text of its strings
 // however the statement ends.
@@ -133,7 +141,14 @@ int plmc::FindCommand(std::string_view name) {
 }
 
 void Compiler::Raise(const std::string& msg, int locate) const {
-  infile->ErrorMessage(msg, Error::error, locate);
+  infile->ErrorMessage(msg, Error::error, locate >= 0 ? locate : place);
+}
+
+// Where a diagnostic about a missing token points: where the scan for it
+// began, or past the end of the script the read position, which then is
+// the end of the text.
+int Compiler::MissingAt() const {
+  return next != nullptr ? next->locate : infile->GetLocate();
 }
 
 void Compiler::TakeToken() {
@@ -144,8 +159,9 @@ void Compiler::TakeToken() {
 
 int Compiler::Parse() {
   if (next == nullptr) return 0;
+  place = next->start;
   if (!pwrddone && next->type != TokenType::IdentifyName) {
-    infile->ErrorMessage(kNeedHeader, Error::fatal, next->locate);
+    infile->ErrorMessage(kNeedHeader, Error::fatal, place);
   }
   switch (next->type) {
     case TokenType::And:
@@ -170,12 +186,11 @@ int Compiler::Parse() {
 // time past the greatest tick of the PLM file is refused; the time stays
 // where it was.
 void Compiler::ParseStep() {
-  int at = next->locate;
   int64_t stepped = static_cast<int64_t>(time) + delta;
   bool fits = stepped <= plm::PBinaryOut::kMaxTick;
   if (fits) time = static_cast<int>(stepped);
   TakeToken();
-  if (!fits) RaiseTimeLimit(at);
+  if (!fits) RaiseTimeLimit(place);
 }
 
 // $ text
@@ -186,7 +201,7 @@ void Compiler::ParseStep() {
 void Compiler::ParseTextLine() {
   std::exception_ptr failure;
   try {
-    TextLyricsOut(next->str, tw, next->locate);
+    TextLyricsOut(next->str, tw, place);
   } catch (const Error&) {
     failure = std::current_exception();
   }
@@ -196,7 +211,7 @@ void Compiler::ParseTextLine() {
 
 // Any other token cannot start a statement.
 void Compiler::ParseStray() {
-  int at = next->locate;
+  int at = next->start;
   std::string text(next->str);
   TakeToken();
   Raise(kSyntaxError + console::SjisToUtf8(text), at);
@@ -206,16 +221,16 @@ void Compiler::ParseStray() {
 // The name is a view into the script text, which outlives the statement.
 void Compiler::ParseCall() {
   std::string_view name = next->str;
-  int nameat = next->locate;
+  const int nameat = next->start;
   ArgumentListScope scope(arglist, argtext);
   TakeToken();
   if (next == nullptr || next->type != TokenType::Open) {
-    Raise("'(' が見つかりません", Where(next));
+    Raise("'(' が見つかりません", MissingAt());
   }
   TakeToken();
   ReadArguments();
   if (next == nullptr || next->type != TokenType::Semicolon) {
-    Raise("文末のセミコロンが有りません。", Where(next));
+    Raise("文末のセミコロンが有りません。", MissingAt());
   }
   TakeToken();
   Token* top = LinkArguments();
@@ -225,19 +240,21 @@ void Compiler::ParseCall() {
   if (!key.empty() && key.front() == '@') key.remove_prefix(1);
   int row = plmc::FindCommand(key);
   // Row 0 is the header command: before it, no other name is accepted.
-  if (!pwrddone && row != 0) infile->ErrorMessage(kNeedHeader, Error::fatal, Where(next));
+  if (!pwrddone && row != 0) infile->ErrorMessage(kNeedHeader, Error::fatal, nameat);
   if (row < 0) Raise("関数 '" + console::SjisToUtf8(name) + "'が見つかりません", nameat);
   (this->*sysfunctable[row].func)(top);
 }
 
 // The arguments after "(" up to and including ")": numbers and strings
 // separated by commas; a comma right after "(" or another comma stands for
-// an empty argument, located at that comma.
+// an empty argument, located at that comma. The ")" becomes the
+// statement's place.
 void Compiler::ReadArguments() {
   for (;;) {
-    if (next == nullptr) Raise(kSyntaxError, -1);
+    if (next == nullptr) Raise(kSyntaxError, MissingAt());
     switch (next->type) {
       case TokenType::Close:
+        place = next->start;
         TakeToken();
         return;
       case TokenType::Number:
@@ -252,20 +269,22 @@ void Compiler::ReadArguments() {
           continue;
         }
         if (next != nullptr && next->type == TokenType::Close) {
+          place = next->start;
           TakeToken();
           return;
         }
-        Raise(", or ) がありません。", Where(next));
+        Raise(", or ) がありません。", MissingAt());
       }
       case TokenType::Comma: {
         Token& arg = arglist.emplace_back();
         arg.type = TokenType::Null;
         arg.locate = next->locate;
+        arg.start = next->start;
         TakeToken();
         continue;
       }
       default: {
-        int at = next->locate;
+        int at = next->start;
         std::string text(next->str);
         TakeToken();
         Raise(kSyntaxError + console::SjisToUtf8(text), at);
@@ -305,20 +324,20 @@ int Compiler::GetNum(const Token* token, double def, double rl, double rh) {
   if (token->type == TokenType::Number) {
     double v = token->number;
     if ((rl >= 0 && v < rl) || (rh >= 0 && v > rh)) {
-      Raise(RangeMessage(rl, rh), token->locate);
+      Raise(RangeMessage(rl, rh), token->start);
     }
     return token->number;
   }
   if (token->type == TokenType::Null && def >= 0) return static_cast<int>(def);
-  Raise(kNoParameter, token->locate);
+  Raise(kNoParameter, token->start);
 }
 
 const char* Compiler::GetStr(const Token* token) {
   if (token == nullptr) Raise(kNoParameter, -1);
-  if (token->type != TokenType::String) Raise(kNoParameter, token->locate);
+  if (token->type != TokenType::String) Raise(kNoParameter, token->start);
   return token->str.data();  // a NUL follows a string's contents
 }
 
 void Compiler::CheckEnd(const Token* token) {
-  if (token != nullptr) Raise("パラメータが多すぎます。", token->locate);
+  if (token != nullptr) Raise("パラメータが多すぎます。", token->start);
 }

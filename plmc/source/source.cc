@@ -4,8 +4,9 @@
 // Every file is read a piece at a time and split into lines at LF. A line
 // keeps its LF; a CR right before the LF is dropped, every other byte is
 // kept. A NUL byte cuts its line there, LF included. A line whose first non-blank byte is
-// "#" is a directive: it is not stored and not counted, and an
-// `#include "name"` line is replaced by the text of the named file. A UTF-8
+// "#" is a directive: it is not stored, and an `#include "name"` line is
+// replaced by the text of the named file. Every line counts, a directive
+// line too, so that a line's number is the one an editor shows. A UTF-8
 // file's lines are converted to Shift-JIS before any of this looks at them.
 #include "plmc/source/source.h"
 
@@ -498,7 +499,9 @@ void SourceFiles::StoreLine(std::string_view line, int number, int& lineno,
   while (first < body.size() && IsBlank(body[first])) ++first;
   if (first < body.size() && body[first] == '#') {
     PreProcess(body.substr(first));
-    // An included file's lines come in between.
+    // The directive's line counts; an included file's lines come in
+    // between.
+    ++lineno;
     newstretch = true;
     return;
   }

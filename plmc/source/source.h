@@ -70,7 +70,12 @@ struct Token {
   // number. A view into the script text, or for a string into storage of
   // whoever made the token, where a NUL follows it.
   std::string_view str;
-  int locate = 0;    // offset where the scan for this token began
+  // Offset where the scan for this token began, just past the token
+  // before it: where a diagnostic about a missing token points.
+  int locate = 0;
+  // Offset of the token's first byte: where a diagnostic about the token
+  // itself points.
+  int start = 0;
   Token* next = nullptr;  // links for the parser's argument lists
   Token* prev = nullptr;
 };
@@ -81,8 +86,8 @@ enum class ScriptEncoding { ByMark, Utf8 };
 
 class SourceFiles {
  public:
-  // One stored line. Lines are numbered from 1 within their file over the
-  // stored lines only: "#" directive lines are not stored and not counted.
+  // One stored line. Lines are numbered from 1 within their file, as an
+  // editor numbers them: a "#" directive line is not stored, but it counts.
   struct Line {
     int source;   // index of the file the line came from
     int line;     // line number within that file

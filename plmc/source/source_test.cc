@@ -60,10 +60,12 @@ TEST_F(SourceFilesTest, StoresLinesOfOneFile) {
       // before them ends.
       {"a\n\0\n\0\nb\0c"s, "a\nb", "0:1@0 0:2@2 0:3@2 0:4@2"},
       {"\0\n\0\n"s, "", "0:1@0 0:2@0"},
-      // Directive lines are neither stored nor counted.
-      {"#define X\n a\n", " a\n", "0:1@0"},
-      {"# include \"nosuch\"\nb\n", "b\n", "0:1@0"},
-      {"x\n  \t#x\n   \n#\n\ny", "x\n   \n\ny", "0:1@0 0:2@2 0:3@6 0:4@7"},
+      // Directive lines are not stored, but they count: every line keeps
+      // its number in the file.
+      {"#define X\n a\n", " a\n", "0:2@0"},
+      {"# include \"nosuch\"\nb\n", "b\n", "0:2@0"},
+      {"x\n  \t#x\n   \n#\n\ny", "x\n   \n\ny", "0:1@0 0:3@2 0:5@6 0:6@7"},
+      {"#a\n#b\n#c", "", ""},
   };
   for (const TextCase& c : cases) {
     Write("main.epl", c.file);
@@ -80,7 +82,7 @@ TEST_F(SourceFilesTest, IncludesNestInReadingOrder) {
   Write("c.epl", "C1\n");
   SourceFiles files("main.epl");
   EXPECT_EQ(files.Text(), "A\nB1\nC1\nB2\nC\n");
-  EXPECT_EQ(Lines(files), "0:1@0 1:1@2 2:1@5 1:2@8 0:2@11");
+  EXPECT_EQ(Lines(files), "0:1@0 1:1@2 2:1@5 1:3@8 0:3@11");
   ASSERT_EQ(files.GetSources(), 3);
   EXPECT_STREQ(files.GetSourceFilename(0), "main.epl");
   EXPECT_STREQ(files.GetSourceFilename(1), "b.epl");
@@ -96,7 +98,7 @@ TEST_F(SourceFilesTest, IncludedLinesWithoutLineFeed) {
   Write("c.epl", "\0\nC1"s);
   SourceFiles files("main.epl");
   EXPECT_EQ(files.Text(), "A\nB1B2C1C\n");
-  EXPECT_EQ(Lines(files), "0:1@0 1:1@2 1:2@4 2:1@6 2:2@6 0:2@8");
+  EXPECT_EQ(Lines(files), "0:1@0 1:1@2 1:2@4 2:1@6 2:2@6 0:4@8");
 }
 
 TEST_F(SourceFilesTest, IncludeSpellings) {
@@ -179,7 +181,7 @@ TEST_F(SourceFilesTest, LastLineWithoutLineFeedRunsOn) {
   Write("main.epl", "#include \"b.epl\"\nX;\nY\n");
   SourceFiles files("main.epl");
   EXPECT_EQ(files.Text(), "x\n$abcX;\nY\n");
-  EXPECT_EQ(Lines(files), "1:1@0 1:2@2 0:1@6 0:2@9");
+  EXPECT_EQ(Lines(files), "1:1@0 1:2@2 0:2@6 0:3@9");
   files.GetToken();
   const Token* text = files.GetToken();
   ASSERT_NE(text, nullptr);
@@ -205,7 +207,7 @@ TEST_F(SourceFilesTest, LinesSpanningPiecesOfTheFile) {
   Write("main.epl", "a\r\n" + lng + "\r\n#define X\n" + lng + "\0cut\nend"s);
   SourceFiles files("main.epl");
   EXPECT_EQ(files.Text(), "a\n" + lng + "\n" + lng + "end");
-  EXPECT_EQ(Lines(files), "0:1@0 0:2@2 0:3@200003 0:4@400003");
+  EXPECT_EQ(Lines(files), "0:1@0 0:2@2 0:4@200003 0:5@400003");
 }
 
 // Many short lines over several pieces, of every length modulo 8 (lines
@@ -218,7 +220,7 @@ TEST_F(SourceFilesTest, ManyShortLinesOverPieces) {
   for (int i = 0; i < 60000; ++i) {
     std::string line(static_cast<std::size_t>(i % 13), static_cast<char>('a' + i % 26));
     starts.push_back(text.size());
-    if (i == 20000) file += "#define X\n";  // neither stored nor counted
+    if (i == 20000) file += "#define X\n";  // not stored, but counted
     if (i == 30000) {
       file += line + "\r\n";
     } else if (i == 40000) {
@@ -238,7 +240,7 @@ TEST_F(SourceFilesTest, ManyShortLinesOverPieces) {
   ASSERT_EQ(got.size(), text.size());
   std::vector<SourceFiles::Line> lines = files.GetLines();
   for (std::size_t i = 0; i < 60000 && i < lines.size(); ++i) {
-    ASSERT_EQ(lines[i].line, static_cast<int>(i + 1)) << i;
+    ASSERT_EQ(lines[i].line, static_cast<int>(i < 20000 ? i + 1 : i + 2)) << i;
     ASSERT_EQ(lines[i].pointer, static_cast<int>(starts[i])) << i;
   }
   EXPECT_EQ(lines.size(), 60000u);
@@ -329,8 +331,8 @@ TEST_F(SourceFilesTest, ForwardSearchAgreesWithTheBinarySearch) {
     EXPECT_EQ(found.line, expected->line) << pos;
     EXPECT_EQ(found.pointer, expected->pointer) << pos;
   }
-  // Directive lines are not counted.
-  EXPECT_EQ(Lines(files), "0:1@0 1:1@2 1:2@4 2:1@7 1:3@8 0:2@12 0:3@15 0:4@16");
+  // Directive lines are not stored, but they count.
+  EXPECT_EQ(Lines(files), "0:1@0 1:1@2 1:2@4 2:1@7 1:4@8 0:3@12 0:4@15 0:6@16");
 }
 
 TEST_F(SourceFilesTest, RecordsTheIdentityOfEveryFileRead) {

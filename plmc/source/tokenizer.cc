@@ -225,7 +225,8 @@ const char* TokenName(TokenType type) {
 }
 
 // Skips blanks, comments and line breaks, then scans one token. The token's
-// `locate` is where this scan began, before anything was skipped.
+// `locate` is where this scan began, before anything was skipped; its
+// `start` is its first byte.
 Token* SourceFiles::ScanToken() {
   hasnext = false;
   const char* s = buffer.c_str();
@@ -236,7 +237,9 @@ Token* SourceFiles::ScanToken() {
   next.locate = static_cast<int>(q);
   next.next = nullptr;
   next.prev = nullptr;
+  size_t first;
   for (;;) {
+    first = q;
     auto c = static_cast<unsigned char>(s[q]);
     switch (kByteClass[c]) {
       case kEnd:
@@ -277,6 +280,7 @@ Token* SourceFiles::ScanToken() {
     }
     break;
   }
+  next.start = static_cast<int>(first);
   p = q;
   hasnext = true;
   return &next;

@@ -42,13 +42,16 @@ class TokenizerTest : public ScratchDirTest {
     return e.line == nullptr ? -1 : (e.line - files.Text().data()) + e.point;
   }
 
-  // The `locate` of every token of `script`, separated by blanks.
+  // The `locate` and `start` of every token of `script`, "locate/start"
+  // separated by blanks.
   static std::string Locates(std::string_view script) {
     Write("main.epl", script);
     SourceFiles files("main.epl");
     std::string out;
-    while (const Token* t = files.GetToken())
-      out += (out.empty() ? "" : " ") + std::to_string(t->locate);
+    while (const Token* t = files.GetToken()) {
+      out += (out.empty() ? "" : " ") + std::to_string(t->locate) + "/" +
+             std::to_string(t->start);
+    }
     return out;
   }
 };
@@ -148,16 +151,18 @@ struct LocateCase {
   std::string_view locates;
 };
 
-// A token's position is where its scan began: just past the previous token.
+// A token's `locate` is where its scan began, just past the previous token;
+// its `start` is its first byte, past blanks, line breaks and comments.
 constexpr LocateCase kLocates[] = {
-    {"a b", "0 1"},
-    {"  a\n\n  b", "0 3"},
-    {"a; // note\n  b", "0 1 2"},
-    {"$x\n  b", "0 3"},
-    {"\"s\" 1", "0 3"},
+    {"a b", "0/0 1/2"},
+    {"  a\n\n  b", "0/2 3/7"},
+    {"a; // note\n  b", "0/0 1/1 2/13"},
+    {"$x\n  b", "0/0 3/5"},
+    {"\"s\" 1", "0/0 3/4"},
+    {"(\n\t,)", "0/0 1/3 4/4"},
 };
 
-TEST_F(TokenizerTest, LocateIsWhereTheScanBegan) {
+TEST_F(TokenizerTest, LocateIsWhereTheScanBeganStartIsTheFirstByte) {
   for (const LocateCase& c : kLocates)
     EXPECT_EQ(Locates(c.script), c.locates) << "script: " << c.script;
 }

@@ -161,15 +161,15 @@ TEST(Utf8ScriptTest, FilesAreConvertedAsTheyAreRead) {
       {"include name", {{"a.epl", bom + "#include \"歌.epl\"\n"}, {"\x89\xCC.epl", "x\n"}},
        ScriptEncoding::ByMark, "x\n", {}},
       // One diagnostic a bad character, on its line, under its "?"; the
-      // lines are counted without the "#" lines.
+      // "#" lines count.
       {"bad characters",
        {{"a.epl", bom + "Text(1);\n#x\n$あ😀x\xFF\r\n#include \"b.epl\"\n\xE3\x81"},
         {"b.epl", bom + "$\xC3\n"}},
        ScriptEncoding::ByMark, "Text(1);\n$\x82\xA0?x?\n$?\n?",
-       {"a.epl:2:3 $\x82\xA0?x? Shift-JISに変換できない文字があります (U+1F600)",
-        "a.epl:2:5 $\x82\xA0?x? UTF-8として正しくないバイトがあります (0xFF)",
+       {"a.epl:3:3 $\x82\xA0?x? Shift-JISに変換できない文字があります (U+1F600)",
+        "a.epl:3:5 $\x82\xA0?x? UTF-8として正しくないバイトがあります (0xFF)",
         "b.epl:1:1 $? UTF-8として正しくないバイトがあります (0xC3)",
-        "a.epl:3:0 ? UTF-8として正しくないバイトがあります (0xE3 0x81)"}},
+        "a.epl:5:0 ? UTF-8として正しくないバイトがあります (0xE3 0x81)"}},
       // Bytes after a NUL and "#" lines are not stored, nor reported.
       {"not stored", {{"a.epl", "a\0\xFF\n#\xFF\nb"s}}, ScriptEncoding::Utf8, "ab", {}},
   };
