@@ -202,6 +202,30 @@ TEST_F(PlmcConverterRunsTest, EachPictureIsConvertedOnce) {
   EXPECT_NE(dump.find("scr=3 pal=3 file=\"back.png\""), std::string::npos) << dump;
 }
 
+// Pictures are told apart by the file found: one name in script files of
+// two folders is two pictures, each converted once where it lies.
+TEST_F(PlmcConverterRunsTest, OneNameBesideTwoScriptFilesIsTwoPictures) {
+  InstallConverter(false);
+  dir.Write("shows/a.epl", kHeader +
+                               "LoadPicture(1, 1, \"x.bmp\");\n"
+                               "#include \"inc/b.epl\"\n"
+                               "LoadPicture(3, 3, \"x.bmp\");\n");
+  dir.Write("shows/inc/b.epl", "LoadPicture(2, 2, \"x.bmp\");\n");
+  dir.Write("shows/x.bmp", "");
+  dir.Write("shows/inc/x.bmp", "");
+  RunResult r = RunProgram("/bin/sh",
+                           {"-c", "\"$0\" shows/a a.plm 2>&1", (dir.path() / "bin" / "plmc").string()},
+                           dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Runs(), "shows/x.bmp\nshows/inc/x.bmp\n");
+  std::string dump = Dump("a.plm");
+  for (int page = 1; page <= 3; ++page) {
+    const std::string load = "scr=" + std::to_string(page) + " pal=" + std::to_string(page) +
+                             " file=\"x.png\"";
+    EXPECT_NE(dump.find(load), std::string::npos) << load << "\n" << dump;
+  }
+}
+
 // What the converter says starts on a line of its own, and a later
 // statement naming the same picture reports the same again, without a
 // second run.
