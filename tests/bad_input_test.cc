@@ -100,7 +100,8 @@ TEST_F(BadInputTest, FolderNamedByAScript) {
   dir.Write("i.epl", header + "#include \"inc.epl\"\n");
   RunResult r = RunProgram(kPlmc, {"i"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.ends_with("\nフォルダはファイルとして読めません 'inc.epl'\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nError: i.epl (2): フォルダはファイルとして読めません 'inc.epl'\n"))
+      << r.out;
 
   dir.Write("a.epl", header + "LoadPicture(1, 1, \"pic.bmp\");\nLoadPicture(2, 2, \"pic.gif\");\n");
   r = RunProgram(kPlmc, {"a"}, dir.path());
@@ -222,11 +223,12 @@ TEST_F(BadInputTest, ManyWarningsOnAHugeLinePrintInProportion) {
   EXPECT_LT(r.out.size(), reports * 700);
 }
 
-// An include cycle reads files until the hundred-and-first read.
+// An include cycle reads files until the hundred-and-first read, which
+// the 100th, b.epl, asks for on its line 1.
 TEST_F(BadInputTest, IncludeCycle) {
   Input("a.epl", "PelmorWRD(2);\n#include \"b.epl\"\n");
   Input("b.epl", "#include \"a.epl\"\n");
-  Expect({{kPlmc, {"a"}, 1, "\n#includeするファイル数が多すぎます\n"}});
+  Expect({{kPlmc, {"a"}, 1, "\nError: b.epl (1): #includeするファイル数が多すぎます\n"}});
 }
 
 // Names with blanks and shell characters are file names like any other:

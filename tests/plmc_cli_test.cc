@@ -396,8 +396,8 @@ TEST_F(PlmcCliTest, OldOutputSurvivesAFailedOrKilledRun) {
 // refused, costing neither the memory nor the time it would take.
 TEST_F(PlmcCliTest, IncludeOfADeviceThatNeverEndsIsRefused) {
   RunResult r = Compile(kHeader + "#include \"/dev/zero\"\n");
-  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\nファイルが大きすぎます '/dev/zero' "
-                             "(スクリプトとインクルードファイルは合わせて 1 GiB まで)\n");
+  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\nError: a.epl (2): ファイルが大きすぎます "
+                             "'/dev/zero' (スクリプトとインクルードファイルは合わせて 1 GiB まで)\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"a.epl"});
 }

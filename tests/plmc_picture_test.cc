@@ -108,6 +108,56 @@ TEST_F(PlmcPictureTest, ConvertersAreFoundBesidePlmcFromAnywhere) {
   EXPECT_FALSE(dir.Exists("work/title.png"));
 }
 
+// A picture that does not exist relative to the working folder is
+// converted where it lies relative to the folder of the script file that
+// names it; the working folder comes first. The PLM file keeps the name as
+// written, which the player looks up beside the show.
+TEST_F(PlmcPictureTest, PicturesAreFoundBesideTheFileThatNamesThem) {
+  for (const char* folder : {"shows/art", "shows/inc"}) {
+    fs::create_directories(dir.path() / folder);
+  }
+  WriteBmp("shows/title.bmp");
+  WriteGif("shows/art/logo.gif");
+  WriteBmp("shows/inc/near.bmp");
+  WriteBmp("both.bmp");
+  WriteBmp("shows/both.bmp");
+  dir.Write("shows/show.epl", kHeader +
+                                  "#include \"inc/pics.epl\"\n"
+                                  "LoadPicture(1, 1, \"title.bmp\");\n"
+                                  "DrawPicture(\"art/logo.gif\", 0, 0, 1, 0, 10, 20);\n"
+                                  "LoadPicture(3, 3, \"both.bmp\");\n"
+                                  "LoadPicture(4, 4, \"title.png\");\n");
+  dir.Write("shows/inc/pics.epl", "LoadPicture(2, 2, \"near.bmp\");\n");
+  RunResult r = Plmc({"shows/show", "show.plm"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nConvert from BMP to PNG 'near.bmp'\nConvert from BMP to PNG 'title.bmp'"
+                       "\nConvert from GIF to PNG 'art/logo.gif'"
+                       "\nConvert from BMP to PNG 'both.bmp'\nコンパイル終了\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(IsPng("shows/title.png"));
+  EXPECT_TRUE(IsPng("shows/art/logo.png"));
+  EXPECT_TRUE(IsPng("shows/inc/near.png"));
+  EXPECT_TRUE(IsPng("both.png"));
+  EXPECT_FALSE(dir.Exists("shows/both.png"));
+  EXPECT_FALSE(dir.Exists("title.png"));
+  // The records hold the names as written.
+  std::string dump = Dump("show.plm");
+  for (const char* load : {"scr=2 pal=2 file=\"near.png\"", "scr=1 pal=1 file=\"title.png\"",
+                           "scr=65532 pal=65535 file=\"art/logo.png\"",
+                           "scr=3 pal=3 file=\"both.png\"", "scr=4 pal=4 file=\"title.png\""}) {
+    EXPECT_NE(dump.find(std::string("AllocateScreenWithLoad ") + load), std::string::npos)
+        << load << "\n" << dump;
+  }
+  // A picture found nowhere is looked for in the working folder: the
+  // converter reports it missing there.
+  dir.Write("shows/show.epl", kHeader + "LoadPicture(1, 1, \"gone.bmp\");\n");
+  r = Plmc({"shows/show", "show.plm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("画像ファイルを変換できません 'gone.bmp'"), std::string::npos) << r.out;
+}
+
 // A copy of plmc in bin/ with a stand-in bmp2png beside it, which plmc
 // finds before any other. The stand-in notes each run in runs.txt; it
 // writes the PNG file, or with `fails` says why it cannot on standard
@@ -151,6 +201,30 @@ TEST_F(PlmcConverterRunsTest, EachPictureIsConvertedOnce) {
   std::string dump = Dump("a.plm");
   EXPECT_NE(dump.find("scr=2 pal=2 file=\"title.png\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("scr=3 pal=3 file=\"back.png\""), std::string::npos) << dump;
+}
+
+// Pictures are told apart by the file found: one name in script files of
+// two folders is two pictures, each converted once where it lies.
+TEST_F(PlmcConverterRunsTest, OneNameBesideTwoScriptFilesIsTwoPictures) {
+  InstallConverter(false);
+  dir.Write("shows/a.epl", kHeader +
+                               "LoadPicture(1, 1, \"x.bmp\");\n"
+                               "#include \"inc/b.epl\"\n"
+                               "LoadPicture(3, 3, \"x.bmp\");\n");
+  dir.Write("shows/inc/b.epl", "LoadPicture(2, 2, \"x.bmp\");\n");
+  dir.Write("shows/x.bmp", "");
+  dir.Write("shows/inc/x.bmp", "");
+  RunResult r = RunProgram("/bin/sh",
+                           {"-c", "\"$0\" shows/a a.plm 2>&1", (dir.path() / "bin" / "plmc").string()},
+                           dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Runs(), "shows/x.bmp\nshows/inc/x.bmp\n");
+  std::string dump = Dump("a.plm");
+  for (int page = 1; page <= 3; ++page) {
+    const std::string load = "scr=" + std::to_string(page) + " pal=" + std::to_string(page) +
+                             " file=\"x.png\"";
+    EXPECT_NE(dump.find(load), std::string::npos) << load << "\n" << dump;
+  }
 }
 
 // What the converter says starts on a line of its own, and a later

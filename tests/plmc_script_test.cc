@@ -268,15 +268,32 @@ TEST_F(PlmcScriptTest, IncludedFilesAndTheirLineNumbers) {
                 Count(5) + kDone);
 }
 
+// An error met while the files are read ends the run before anything is
+// compiled or written. It names the innermost "#include" line that led to
+// it, the file as written and the line as an editor numbers it, every "#"
+// line counted: for a malformed line that line, else the line that named
+// the file that could not be read. No echo, no caret.
 TEST_F(PlmcScriptTest, IncludeErrorsStopBeforeCompiling) {
+  dir.Write("inc/b.epl", "// b\n#define B\n#include \"none.epl\"\n");
+  dir.Write("c.epl", "#include \"c.epl\"\n");
+  dir.Write("d.epl", "#include \"inc/b.epl\"\n");
+  dir.Write("e.epl", "x\n#include e2.epl\n");
   struct Case {
     std::string script, message;
   };
   const Case cases[] = {
-      {"#include \"a.epl\"\n", "#includeするファイル数が多すぎます"},
-      {"#include \"none.epl\"\n", "ファイルが見つかりません 'none.epl'"},
-      {"#include none.epl\n", "#includeの構文が違います。"},
-      {"#include \"none.epl\n", "#includeの構文が違います。"},
+      // The 101st read: a file that includes itself.
+      {"#include \"a.epl\"\n", "Error: a.epl (1): #includeするファイル数が多すぎます"},
+      {"&\n#include \"c.epl\"\n", "Error: c.epl (1): #includeするファイル数が多すぎます"},
+      {"#include \"none.epl\"\n", "Error: a.epl (1): ファイルが見つかりません 'none.epl'"},
+      {"#include none.epl\n", "Error: a.epl (1): #includeの構文が違います。"},
+      {"&\n\n#x\n#include \"none.epl\n", "Error: a.epl (4): #includeの構文が違います。"},
+      // Nested: the innermost "#include" line, in the file that holds it.
+      {"// a\n#include \"inc/b.epl\"\n", "Error: inc/b.epl (3): ファイルが見つかりません 'none.epl'"},
+      {"#include \"d.epl\"\n", "Error: inc/b.epl (3): ファイルが見つかりません 'none.epl'"},
+      {"&\n#include \"e.epl\"\n", "Error: e.epl (2): #includeの構文が違います。"},
+      // A folder named by an include.
+      {"\n\n#include \"inc\"\n", "Error: a.epl (3): フォルダはファイルとして読めません 'inc'"},
   };
   for (const Case& c : cases) {
     RunResult r = Compile(c.script);
@@ -284,6 +301,10 @@ TEST_F(PlmcScriptTest, IncludeErrorsStopBeforeCompiling) {
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(dir.Exists("a.plm"));
   }
+  // The script itself not found: its message alone, as before.
+  RunResult r = Plmc({"none"});
+  EXPECT_EQ(r.out, kBanner + "\nReading none.epl...\nファイルが見つかりません 'none.epl'\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(PlmcScriptTest, HundredFilesReadAndTheHundredAndFirstRefused) {
@@ -297,7 +318,40 @@ TEST_F(PlmcScriptTest, HundredFilesReadAndTheHundredAndFirstRefused) {
   RunResult r = Compile(script);
   EXPECT_EQ(r.status, 0) << r.out;
   r = Compile(script + "#include \"f1.epl\"\n");
-  EXPECT_EQ(r.out, kBanner + "\nReading a.epl...\n#includeするファイル数が多すぎます\n");
+  EXPECT_EQ(r.out,
+            kBanner + "\nReading a.epl...\nError: a.epl (101): #includeするファイル数が多すぎます\n");
+}
+
+// An include that is not found relative to the working folder is looked
+// for relative to the folder of the file that names it, so that a show
+// compiles from any folder; the working folder comes first. Reports and
+// the debug listing name the files as written.
+TEST_F(PlmcScriptTest, IncludesAreFoundBesideTheFileThatNamesThem) {
+  // Each included file holds a stray "'", a lexical error reported at it,
+  // so that the reports show which file was read.
+  dir.Write("shows/show.epl", kHeader + "&\n#include \"lyrics.epl\"\n#include \"inc/a.epl\"\n");
+  dir.Write("shows/lyrics.epl", "'\n");
+  dir.Write("shows/inc/a.epl", "#include \"b.epl\"\n");
+  dir.Write("shows/inc/b.epl", "&'\n");
+  const std::string head =
+      kBanner + "\nReading shows/show.epl...\nRead SMF shows/show.mid..."
+                "failed. ignored time signature information.\nCompiling show.plm..." +
+      kMode + Err(1, "文法エラー", "'", 0, "lyrics.epl");
+  RunResult r = Plmc({"shows/show", "show.plm"});
+  EXPECT_EQ(r.out, head + Err(1, "文法エラー", "&'", 1, "b.epl") + Count(2) + kDone);
+  // From the show's own folder the same files are read.
+  r = Plmc({"show"}, "shows");
+  EXPECT_NE(r.out.find(Err(1, "文法エラー", "&'", 1, "b.epl")), std::string::npos) << r.out;
+  // The working folder comes first.
+  dir.Write("b.epl", "&&'\n");
+  r = Plmc({"shows/show", "show.plm"});
+  EXPECT_EQ(r.out, head + Err(1, "文法エラー", "&&'", 2, "b.epl") + Count(2) + kDone);
+  // A name found nowhere is reported as written.
+  dir.Write("shows/inc/a.epl", "\n#include \"nowhere.epl\"\n");
+  r = Plmc({"shows/show", "show.plm"});
+  EXPECT_EQ(r.out, kBanner +
+                       "\nReading shows/show.epl...\n"
+                       "Error: inc/a.epl (2): ファイルが見つかりません 'nowhere.epl'\n");
 }
 
 TEST_F(PlmcScriptTest, LongLineIsOneLine) {

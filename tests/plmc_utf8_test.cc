@@ -136,6 +136,51 @@ TEST_F(PlmcUtf8Test, ShiftJisScriptUnderTheSwitch) {
   EXPECT_EQ(r.status, 1);
 }
 
+// A script read as Shift-JIS that is UTF-8 holding characters of more than
+// one byte, whose compilation reports errors: one warning before the
+// count suggests /U. Not without errors, not for Shift-JIS, not for files
+// read as UTF-8.
+TEST_F(PlmcUtf8Test, ErrorsOfAUtf8ScriptReadAsShiftJisSuggestTheSwitch) {
+  const std::string hint = [](const std::string& name) {
+    return "\nWarnning: UTF-8のスクリプトのようです '" + name +
+           "' (UTF-8のスクリプトは /U を付けてコンパイルして下さい)";
+  }("a.epl");
+  const std::string end = "\nエラーが 1 個あります" + kDone;
+  const std::string utf8 = "PelmorWRD(2);\n$歌う\n";
+  const std::string sjis = "PelmorWRD(2);\n$" + ToSjis("歌う") + "\n";
+  struct Case {
+    std::string script;
+    std::vector<std::string> args;
+    bool hinted;
+  };
+  const Case cases[] = {
+      {utf8 + "Foo();\n", {}, true},
+      {utf8 + "Foo();\n", {"/U"}, false},
+      {kMark + utf8 + "Foo();\n", {}, false},
+      {sjis + "Foo();\n", {}, false},
+      {"PelmorWRD(2);\nFoo();\n", {}, false},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Compile(c.script, c.args);
+    EXPECT_TRUE(r.out.ends_with(c.hinted ? hint + end : end)) << c.script << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Warnning") != std::string::npos, c.hinted) << r.out;
+    EXPECT_EQ(r.status, 1);
+  }
+  // Without errors, nothing is suggested.
+  RunResult ok = Compile(utf8);
+  EXPECT_EQ(Messages(ok), "\nPelmor WRD mode." + kDone);
+  EXPECT_EQ(ok.status, 0);
+  // An include that looks like UTF-8 is named, once, whatever the number
+  // of errors.
+  dir.Write("b.epl", "$歌う\nBar();\n");
+  RunResult r = Compile(sjis + "#include \"b.epl\"\nFoo();\n");
+  EXPECT_TRUE(r.out.ends_with("\nWarnning: UTF-8のスクリプトのようです 'b.epl' "
+                              "(UTF-8のスクリプトは /U を付けてコンパイルして下さい)"
+                              "\nエラーが 2 個あります" + kDone))
+      << r.out;
+  EXPECT_EQ(r.status, 1);
+}
+
 // The 21st error of reading stops the compilation before it starts.
 TEST_F(PlmcUtf8Test, TwentyFiveBadCharactersStopAtTwentyOne) {
   std::string script = kMark + "PelmorWRD(2);\n$";

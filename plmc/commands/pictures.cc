@@ -12,8 +12,8 @@ using plmc::kCoord;
 using plmc::kPage;
 using plmc::kPalette;
 
-std::string Compiler::PictureName(const char* fname) {
-  std::string name = ConvertPicture(fname);
+std::string Compiler::PictureName(const char* fname, int at) {
+  std::string name = ConvertPicture(fname, at);
   if (name.empty()) Raise("対応していないフォーマットです。", -1);
   return name;
 }
@@ -24,9 +24,10 @@ void Compiler::_LoadPicture(Token* top) {
   Args a(*this, top);
   int number = a.Num(kPage);
   int pal = a.Num(kPalette);
+  const int at = a.Where();
   const char* fname = a.Str();
   a.End();
-  output->AllocateScreenWithLoad(number, pal, PictureName(fname).c_str());
+  output->AllocateScreenWithLoad(number, pal, PictureName(fname, at).c_str());
 }
 
 // DrawPicture(fname, gx1, gy1, gx2, gy2, xx, yy, pal?) and its transparent
@@ -35,6 +36,7 @@ void Compiler::_LoadPicture(Token* top) {
 // command only. Without pal the picture's colours go into no palette.
 void Compiler::DrawPictureWith(Token* top, bool transparent) {
   Args a(*this, top);
+  const int at = a.Where();
   const char* fname = a.Str();
   plm::PRect r;
   r.x1 = static_cast<uint16_t>(a.Num(kCoord));
@@ -46,7 +48,7 @@ void Compiler::DrawPictureWith(Token* top, bool transparent) {
   p.y = static_cast<uint16_t>(a.Num(kCoord));
   int pal = a.Opt(kPalette, plm::kNoPalette);
   a.End();
-  std::string name = PictureName(fname);
+  std::string name = PictureName(fname, at);
 
   output->AllocateScreenWithLoad(plm::kPictureScreen, pal, name.c_str());
   if (transparent) {

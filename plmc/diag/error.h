@@ -30,4 +30,11 @@ class Error {
   // Column of the position, in bytes from the line's first byte.
   int point = 0;
   ErrType type = error;
+  // An error met while the script files are read carries no location (the
+  // reader that would hold its line is gone when it is reported). When an
+  // "#include" line led to it, the innermost such line is named instead:
+  // its file's name as written (UTF-8, owned) and its line number in that
+  // file, counting every line. Empty and 0 otherwise.
+  std::string sitefname;
+  int sitelineno = 0;
 };

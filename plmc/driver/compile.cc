@@ -128,10 +128,25 @@ int Compiler::Execute() {
   }
   output->End();
   if (errors != 0) {
+    SuggestUtf8Switch();
     DisplayMessage("エラーが " + std::to_string(errors) + " 個あります");
   }
   DisplayMessage("コンパイル終了");
   return errors;
+}
+
+// A UTF-8 script read as Shift-JIS fails in ways that do not say why
+// (strings left open, garbled text): a compilation with errors says once,
+// as a warning, not counted, that a file looked like UTF-8.
+void Compiler::SuggestUtf8Switch() {
+  const int source = infile->LooksLikeUtf8();
+  if (source < 0) return;
+  Error hint;
+  hint.type = Error::warnning;
+  hint.msg = "UTF-8のスクリプトのようです '" +
+             SourceFiles::NameForMessage(infile->GetSourceFilename(source), source != 0) +
+             "' (UTF-8のスクリプトは /U を付けてコンパイルして下さい)";
+  ErrorReport(hint);
 }
 
 void Compiler::CompileStatement() {

@@ -55,7 +55,9 @@ class Compiler {
   // Reports the diagnostics of reading the script (SourceFiles::ReadErrors),
   // then compiles the whole script unless they were too many; returns the
   // number of errors, theirs included. A lexical error in the script's
-  // first token escapes as Error.
+  // first token escapes as Error. After errors, a warning suggests /U when
+  // a script file read as Shift-JIS looked like UTF-8
+  // (SourceFiles::LooksLikeUtf8).
   int Execute();
 
   // Completes and closes the output file and puts it in place of the old
@@ -133,11 +135,15 @@ class Compiler {
   // picture `fname` (script bytes) is referred to in the PLM file. A PNG
   // file is named as it is; a BMP or GIF file is converted to a PNG file
   // beside it by bmp2png or gif2png, started without a shell, and the PNG
-  // name returned; any other kind gives an empty string. A conversion that
+  // name returned (the name as written, with the extension png); any other
+  // kind gives an empty string. A picture not found relative to the
+  // working folder is converted where SourceFiles::FindBeside finds it
+  // beside the script file that holds the text position `at` (the name's
+  // argument). A conversion that
   // fails raises an error. A picture is converted once per compilation:
   // a later statement naming it prints its conversion line again and gets
   // the first outcome (the PNG name, or the same converter text and error).
-  std::string ConvertPicture(const char* fname);
+  std::string ConvertPicture(const char* fname, int at);
 
   // Display tracking (plmc/commands/display.cc). Drawing on a displayed
   // page is collected into one invalid rectangle, which PaintVram lays
@@ -215,6 +221,8 @@ class Compiler {
 
  private:
   void CompileStatement();
+  // Warns that a script file read as Shift-JIS looked like UTF-8.
+  void SuggestUtf8Switch();
   // The bound on the data passed: a fatal error at the statement's place.
   [[noreturn]] void RaiseDataLimit() const;
   void WriteDebugRecord();
@@ -231,8 +239,8 @@ class Compiler {
   int CheckedTime(int64_t t, int locate) const;
 
   // The pictures group (plmc/commands/pictures.cc): the picture's PNG name,
-  // refusing a kind that cannot be converted.
-  std::string PictureName(const char* fname);
+  // refusing a kind that cannot be converted; `at` is where its name stands.
+  std::string PictureName(const char* fname, int at);
   void DrawPictureWith(Token* top, bool transparent);
   // The drawing group (plmc/commands/drawing.cc): Move and its transparent
   // form.
@@ -260,17 +268,17 @@ class Compiler {
   // Where `output` writes: a temporary file beside the output (or a device
   // written in place); removed unless CloseOutput put it in place.
   std::unique_ptr<files::ReplacingFile> outfile_;
-  // Outcome of converting a picture, kept under its name as the script
-  // wrote it, so that the converter runs once per picture.
+  // Outcome of converting a picture, kept under the name of the file
+  // converted, so that the converter runs once per picture.
   struct Conversion {
-    std::string png;             // the PNG name when the conversion succeeded
     std::string converter_text;  // what the converter printed on standard error
     std::string error;           // the error message when it failed
   };
   std::map<std::string, Conversion> conversions_;
-  // Runs the converter `program_name` on the picture `fname` (`shown` in
-  // messages) and tells the outcome.
-  Conversion Convert(const char* fname, const char* program_name, const std::string& shown);
+  // Runs the converter `program_name` on the picture file `path` (`shown`
+  // in messages) and tells the outcome.
+  Conversion Convert(const std::string& path, const char* program_name,
+                     const std::string& shown);
   // The first token of the statement about to be parsed; null at the end
   // of the script. Belongs to the source reader.
   Token* next = nullptr;

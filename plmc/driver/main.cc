@@ -18,6 +18,7 @@
 #include "common/version.h"
 #include "plmc/driver/cmdline.h"
 #include "plmc/driver/compile.h"
+#include "plmc/driver/report.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int Compile(const console::Console& con, const plmc::CommandLine& cl) {
     Print(con, "\nCompiling " + con.ToUtf8(cl.outfile) + "...");
     err = compiler->Execute();
   } catch (const Error& e) {
-    Print(con, "\n" + e.msg);
+    Print(con, "\n" + plmc::EndingErrorLine(e, con.codeset()));
     ++err;
   }
   // The file is completed whichever way the compilation ended (an error in

@@ -2,7 +2,11 @@
 // or GIF picture named by a script is converted to a PNG file beside it by
 // the tool chain's converter, bmp2png or gif2png, while the script is
 // compiled. Each picture is converted once per compilation; a later
-// statement naming it gets the first outcome.
+// statement naming it gets the first outcome. A picture that does not
+// exist relative to the working folder is looked for relative to the
+// folder of the script file that names it; the PLM file keeps the name as
+// written (with the extension png), as the player finds it beside the
+// show.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -69,7 +73,7 @@ void ShowConverterText(const std::string& text) {
 
 }  // namespace
 
-std::string Compiler::ConvertPicture(const char* fname) {
+std::string Compiler::ConvertPicture(const char* fname, int at) {
   std::optional<std::string_view> ext = plm::GetExt(fname);
   if (!ext) return "";
   if (EqualNoCase(*ext, "png")) return fname;
@@ -77,26 +81,29 @@ std::string Compiler::ConvertPicture(const char* fname) {
     if (!EqualNoCase(*ext, c.extension)) continue;
     std::string shown = console::SjisToUtf8(fname);
     DisplayMessage(c.message + shown + "'");
+    const std::optional<SourceFiles::Line> naming = infile->GetLineData(at);
+    const std::string path = infile->FindBeside(fname, naming ? naming->source : 0);
     // The converter would fail on a folder; the compiler says why.
-    if (files::IsFolder(fname)) Raise("フォルダはファイルとして読めません '" + shown + "'", -1);
-    auto [it, first] = conversions_.try_emplace(fname);
+    if (files::IsFolder(path)) Raise("フォルダはファイルとして読めません '" + shown + "'", -1);
+    auto [it, first] = conversions_.try_emplace(path);
     Conversion& conv = it->second;
-    if (first) conv = Convert(fname, c.program, shown);
+    if (first) conv = Convert(path, c.program, shown);
     ShowConverterText(conv.converter_text);
     if (!conv.error.empty()) Raise(conv.error, -1);
-    return conv.png;
+    // The name as written, in the PNG's name.
+    return plm::AddExt(fname, "png");
   }
   return "";
 }
 
-Compiler::Conversion Compiler::Convert(const char* fname, const char* program_name,
+Compiler::Conversion Compiler::Convert(const std::string& path, const char* program_name,
                                        const std::string& shown) {
   Conversion conv;
   std::string program = plm::FindProgram(program_name);
   plm::RunResult run;
   // A name that starts with "-" is passed as "./-..." so that no
   // converter can take it for an option.
-  std::string arg = fname[0] == '-' ? std::string("./") + fname : std::string(fname);
+  std::string arg = path.starts_with('-') ? "./" + path : path;
   if (!program.empty()) {
     // The converter's standard error is collected, so that it is shown on
     // a line of its own and again for a later statement naming the picture.
@@ -113,12 +120,11 @@ Compiler::Conversion Compiler::Convert(const char* fname, const char* program_na
     conv.error = "画像ファイルを変換できません '" + shown + "'";
     return conv;
   }
-  std::string png = plm::AddExt(fname, "png");
+  std::string png = plm::AddExt(path, "png");
   if (!IsFile(png)) {
     conv.error = "'" + shown + "' の変換後の画像ファイル '" + console::SjisToUtf8(png) +
                  "' がありません";
     return conv;
   }
-  conv.png = png;
   return conv;
 }

@@ -55,9 +55,31 @@ namespace {
 
 bool EndsLine(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 
-// A byte below 0x40 is a character of its own in Shift-JIS: it can be
-// neither a lead byte nor the byte after one.
-bool StandsAlone(char c) { return static_cast<unsigned char>(c) < 0x40; }
+// The start of the character at or after byte `want` of a line, for a
+// window that must not begin inside a character; `point`, the caret, starts
+// a character and bounds the result. Found from nearby bytes only, so that
+// the cost does not grow with the line: a byte that cannot open a
+// double-byte character ends the character it belongs to (alone, or as its
+// second byte), so the next byte starts one, and from there each lead byte
+// takes the byte after it.
+std::size_t CharacterStartFrom(const char* line, std::size_t want, std::size_t point) {
+  constexpr std::size_t kLookBack = 1024;
+  const std::size_t stop = want > kLookBack ? want - kLookBack : 0;
+  std::size_t from = want;
+  while (from > stop && sjis::IsLeadByte(line[from - 1])) --from;
+  if (from == 0 || !sjis::IsLeadByte(line[from - 1])) {
+    std::size_t start = from;
+    while (start < want) start += sjis::IsLeadByte(line[start]) ? 2 : 1;
+    return start < point ? start : point;
+  }
+  // Lead bytes as far as was looked: the first byte after `want` that
+  // cannot open a character ends one; with none up to the caret, the
+  // characters run in pairs of bytes up to it.
+  for (std::size_t at = want; at < point; ++at) {
+    if (!sjis::IsLeadByte(line[at])) return at + 1;
+  }
+  return want + (point - want) % 2;
+}
 
 }  // namespace
 
@@ -70,20 +92,11 @@ Echo EchoLine(const char* line, std::size_t point) {
   // takes the long way, or every report would print `point` blanks.
   if (len <= kEchoWhole && point <= len + 1) return {std::string(line, len), point};
 
-  // A long one: kEchoWindow bytes from half a window before the caret. The
-  // bytes before `point` belong to the line (a diagnostic points into its
-  // line or at its end),
-  // so the window starts at a character found from a byte that stands alone
-  // a little before it, or at the caret when there is none.
+  // A long one: kEchoWindow bytes from half a window before the caret, so
+  // that the bytes on both sides of it show. The bytes before `point`
+  // belong to the line (a diagnostic points into its line or at its end).
   std::size_t want = point > kEchoWindow / 2 ? point - kEchoWindow / 2 : 0;
-  std::size_t start = 0;  // a character boundary at or before `want`, walked on to it
-  if (want > 64) {
-    std::size_t from = want - 64;
-    while (from < point && !StandsAlone(line[from])) ++from;
-    start = from < point ? from + 1 : point;
-  }
-  while (start < want && start < point) start += sjis::IsLeadByte(line[start]) ? 2 : 1;
-  if (start > point) start = point;
+  std::size_t start = CharacterStartFrom(line, want, point);
   std::size_t end = start;
   while (end < start + kEchoWindow) {
     // A CR before the caret is shown (as "?"), since the caret is beyond it.
@@ -120,6 +133,17 @@ std::vector<std::string> FormatReport(const Error& err, std::string_view fname,
     lines.push_back(std::move(caret));
   }
   return lines;
+}
+
+std::string EndingErrorLine(const Error& err, console::Codeset cs) {
+  if (err.sitefname.empty()) return err.msg;
+  std::string first = ReportPrefix(err.type);
+  first.append(err.sitefname);
+  first.append(" (");
+  first.append(std::to_string(err.sitelineno));
+  first.append("): ");
+  first.append(err.msg);
+  return CutForConsole(first, kMaxFirstLine, cs);
 }
 
 }  // namespace plmc

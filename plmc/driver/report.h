@@ -61,4 +61,11 @@ Echo EchoLine(const char* line, std::size_t point);
 std::vector<std::string> FormatReport(const Error& err, std::string_view fname,
                                       console::Codeset cs = console::Codeset::Utf8);
 
+// The line the entry point prints for an Error that ends a run before its
+// compilation runs (the script files cannot be read, the output cannot be
+// made): the message alone, or, when the error names the "#include" line
+// that led to it, "Error: FILE (LINE): " and the message, cut as a
+// report's first line. UTF-8.
+std::string EndingErrorLine(const Error& err, console::Codeset cs = console::Codeset::Utf8);
+
 }  // namespace plmc

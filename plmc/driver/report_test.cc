@@ -136,19 +136,73 @@ TEST(ReportTest, WindowOfAShiftJisLineCutsNoCharacter) {
   EXPECT_EQ(utf8.substr(utf8.size() - 6), "亜...");
   EXPECT_EQ(utf8.find('?'), std::string::npos);
 
-  // Without a byte that stands alone shortly before it, the window starts
-  // at the caret.
+  // Both bytes of these kanji could open a character: the characters are
+  // found from the "(" before them, and the window keeps half of it
+  // before the caret.
   std::string kanji = "Foo(";
   for (int i = 0; i < 600; ++i) kanji += "\x88\x9F";
   echo = EchoLine(kanji.c_str(), 4 + 2 * 300);
-  EXPECT_EQ(echo.caret, 3u);
-  EXPECT_EQ(echo.text.substr(3, 2), "\x88\x9F");
-  EXPECT_EQ(echo.text.size(), 3u + 256 + 3);
-  // Near the start, the line's first byte is the boundary the window is
-  // found from: it keeps half a window before the caret.
+  EXPECT_EQ(echo.text, "..." + kanji.substr(4 + 2 * 300 - 128, 256) + "...");
+  EXPECT_EQ(echo.caret, 3u + 128);
   echo = EchoLine(kanji.c_str(), 4 + 2 * 80);
   EXPECT_EQ(echo.text, "..." + kanji.substr(36, 256) + "...");
   EXPECT_EQ(echo.caret, 3u + 128);
+  // Further from it than is looked back, the characters run in pairs of
+  // bytes up to the caret, which starts one.
+  std::string far = "Foo(";
+  for (int i = 0; i < 3000; ++i) far += "\x88\x9F";
+  echo = EchoLine(far.c_str(), 4 + 2 * 2000);
+  EXPECT_EQ(echo.caret, 3u + 128);
+  EXPECT_EQ(echo.text.substr(3, 2), "\x88\x9F");
+  EXPECT_EQ(console::SjisToUtf8(echo.text).find('?'), std::string::npos);
+  // A byte that cannot open a character after the place wanted: the window
+  // starts after it.
+  std::string odd = "Foo(" + std::string(1500, '\x88') + "x" + std::string(200, '\x88');
+  echo = EchoLine(odd.c_str(), 4 + 1501 + 100);
+  EXPECT_EQ(echo.text.substr(0, 3 + 100), "..." + std::string(100, '\x88'));
+  EXPECT_EQ(echo.caret, 3u + 100);
+}
+
+// An error after a long string: the bytes before the caret are shown,
+// whatever the string holds (letters could be second bytes of Shift-JIS
+// characters; the bytes that cannot open a character say where they start).
+TEST(ReportTest, WindowAfterALongStringShowsWhatLeadsToTheCaret) {
+  const std::string cases[] = {
+      std::string(600, 'a'),
+      [] {
+        std::string kanji(300, 'a');
+        for (int i = 0; i < 150; ++i) kanji += "\x88\x9F";  // 亜, both bytes could lead
+        return kanji;
+      }(),
+      [] {
+        std::string kana;
+        for (int i = 0; i < 300; ++i) kana += "\x82\xA0";  // あ
+        return kana;
+      }(),
+  };
+  for (const std::string& text : cases) {
+    const std::string line = "DrawText(0, 0, \"" + text + "\", 9);";
+    const std::size_t point = line.size() - 3;  // the 9
+    Echo echo = EchoLine(line.c_str(), point);
+    // Half a window before the caret, one byte less where a character
+    // straddles its start.
+    const std::size_t before = echo.caret - 3;
+    EXPECT_TRUE(before == 128 || before == 127) << before;
+    EXPECT_EQ(echo.text, "..." + line.substr(point - before));
+    EXPECT_EQ(console::SjisToUtf8(echo.text).find('?'), std::string::npos);
+  }
+}
+
+TEST(ReportTest, EndingErrorLineNamesTheIncludeLine) {
+  Error e;
+  e.msg = "ファイルが見つかりません 'lyrics2.epl'";
+  EXPECT_EQ(EndingErrorLine(e), e.msg);
+  e.sitefname = "show.epl";
+  e.sitelineno = 3;
+  EXPECT_EQ(EndingErrorLine(e), "Error: show.epl (3): ファイルが見つかりません 'lyrics2.epl'");
+  // Cut as a report's first line.
+  e.sitefname = std::string(2000, 'n');
+  EXPECT_EQ(EndingErrorLine(e).size(), kMaxFirstLine);
 }
 
 TEST(ReportTest, ManyDiagnosticsOnAHugeLineCostTheirWindowEach) {

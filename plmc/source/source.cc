@@ -51,15 +51,6 @@ std::string FileTooLarge(const std::string& name) {
          "' (スクリプトとインクルードファイルは合わせて 1 GiB まで)";
 }
 
-// Errors met while the files are read carry no location: the object that
-// would own the file name and line is not constructed yet.
-[[noreturn]] void ReadError(std::string msg) {
-  Error err;
-  err.msg = std::move(msg);
-  err.type = Error::error;
-  throw err;
-}
-
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\r';
@@ -118,6 +109,7 @@ SourceFiles::SourceFiles(const char* fname, ScriptEncoding encoding)
 SourceFiles::SourceFiles(const char* fname, size_t maxtext, ScriptEncoding encoding)
     : textlimit(maxtext), textbudget(maxtext), allutf8(encoding == ScriptEncoding::Utf8) {
   source.reserve(kMaxSources);
+  paths.reserve(kMaxSources);
   AddFile(fname, false);
   p = 0;
 }
@@ -129,6 +121,36 @@ int SourceFiles::GetSources() const { return static_cast<int>(source.size()); }
 const char* SourceFiles::GetSourceFilename(int i) const {
   if (i < 0 || static_cast<size_t>(i) >= source.size()) return nullptr;
   return source[i].c_str();
+}
+
+std::string SourceFiles::FindBeside(const std::string& name, int from) const {
+  auto exists = [this](const std::string& path) {
+    if (memoryfiles != nullptr) return memoryfiles->contains(path);
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+  };
+  if (name.empty() || name.front() == '/' || exists(name)) return name;
+  if (from < 0 || static_cast<size_t>(from) >= paths.size()) return name;
+  const std::string& naming = paths[from];
+  const size_t slash = naming.rfind('/');
+  if (slash == std::string::npos) return name;  // that folder is the working folder
+  std::string beside = naming.substr(0, slash + 1) + name;
+  return exists(beside) ? beside : name;
+}
+
+// Errors met while the files are read carry no location: the object that
+// would own the file name and line is not constructed yet. The "#include"
+// line that led to one is named by a copy of its file's name.
+void SourceFiles::ReadError(std::string msg) const {
+  Error err;
+  err.msg = std::move(msg);
+  err.type = Error::error;
+  if (!includesites.empty()) {
+    const FileLine& site = includesites.back();
+    err.sitefname = NameForMessage(source[site.source], site.source != 0);
+    err.sitelineno = site.line;
+  }
+  throw err;
 }
 
 const std::vector<SourceFiles::FileIdentity>& SourceFiles::GetFileIdentities()
@@ -361,18 +383,22 @@ SourceFiles::SourceFiles(const char* fname, const FileMap& files,
       allutf8(encoding == ScriptEncoding::Utf8),
       memoryfiles(&files) {
   source.reserve(kMaxSources);
+  paths.reserve(kMaxSources);
   AddFile(fname, false);
   memoryfiles = nullptr;
   p = 0;
 }
 
 void SourceFiles::AddMemoryFile(const std::string& fname, bool from_script) {
-  auto file = memoryfiles->find(fname);
+  const std::string path =
+      from_script ? FindBeside(fname, includesites.back().source) : fname;
+  auto file = memoryfiles->find(path);
   if (file == memoryfiles->end()) {
     ReadError(FileNotFound(NameForMessage(fname, from_script)));
   }
   int number = static_cast<int>(source.size());
   source.push_back(fname);
+  paths.push_back(path);
   identities.push_back(
       {0, static_cast<uint64_t>(std::distance(memoryfiles->begin(), file))});
   LineReader reader(file->second, textbudget);
@@ -384,13 +410,17 @@ void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   if (source.size() == kMaxSources) ReadError(kTooManyFiles);
   if (memoryfiles != nullptr) return AddMemoryFile(fname, from_script);
   auto notfound = [&] { ReadError(FileNotFound(NameForMessage(fname, from_script))); };
-  FileDescriptor fd(open(fname.c_str(), O_RDONLY | O_CLOEXEC));
+  // An include is looked for beside the file that names it too.
+  const std::string path =
+      from_script ? FindBeside(fname, includesites.back().source) : fname;
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
   if (fd.get() < 0 || fstat(fd.get(), &st) != 0) notfound();
   // A folder opens, but cannot be read.
   if (S_ISDIR(st.st_mode)) ReadError(FolderNotFile(NameForMessage(fname, from_script)));
   int number = static_cast<int>(source.size());
   source.push_back(fname);
+  paths.push_back(path);
   identities.push_back(files::IdentityOf(st));
   // Room for the whole file before its lines are stored: the text can only
   // shrink. The text's room will be filled, so its pages are made present
@@ -445,6 +475,8 @@ bool PlainLines(std::string_view lines) {
 // other piece line by line.
 void SourceFiles::StoreLines(LineReader& reader, int number) {
   int lineno = 1;
+  int fileline = 1;  // every line counted, as an editor numbers them
+  plmc::Utf8Shape shape = plmc::Utf8Shape::Ascii;  // of a file read as Shift-JIS
   bool newstretch = true;
   std::string_view lines;
   std::unique_ptr<plmc::Utf8ToSjis> utf8;  // converts a UTF-8 file
@@ -460,6 +492,9 @@ void SourceFiles::StoreLines(LineReader& reader, int number) {
       }
       if (lines.empty()) continue;  // the mark alone
     }
+    if (!utf8 && shape != plmc::Utf8Shape::NotUtf8) {
+      shape = plmc::CombineUtf8Shapes(shape, plmc::Utf8ShapeOf(lines));
+    }
     if (!utf8 && PlainLines(lines)) {
       if (newstretch) {
         stretches.push_back({linecount, number, lineno});
@@ -467,6 +502,7 @@ void SourceFiles::StoreLines(LineReader& reader, int number) {
       }
       std::size_t n = CountLineFeeds(lines);
       lineno += static_cast<int>(n);
+      fileline += static_cast<int>(n);
       linecount += n;
       buffer.append(lines);
       continue;
@@ -475,9 +511,15 @@ void SourceFiles::StoreLines(LineReader& reader, int number) {
       const void* lf = std::memchr(lines.data(), '\n', lines.size());
       std::size_t n = lf != nullptr ? static_cast<const char*>(lf) - lines.data() + 1
                                     : lines.size();
+      reading = {number, fileline++};
       StoreLine(lines.substr(0, n), number, lineno, newstretch, utf8.get());
       lines.remove_prefix(n);
     }
+  }
+  // An include is done before the file that includes it: the first file
+  // is the one of the lowest number.
+  if (!utf8 && shape == plmc::Utf8Shape::MultiByte && (looksutf8 < 0 || number < looksutf8)) {
+    looksutf8 = number;
   }
 }
 
@@ -532,10 +574,13 @@ void SourceFiles::NoteBadCharacters(const plmc::Utf8ToSjis& utf8, size_t stored)
 void SourceFiles::PreProcess(std::string_view line) {
   constexpr std::string_view kInclude = "#include";
   if (!StartsWithIgnoringCase(line, kInclude)) return;
+  // This line leads to whatever goes wrong from here on.
+  includesites.push_back(reading);
   size_t open = kInclude.size();
   while (open < line.size() && IsBlank(line[open])) ++open;
   if (open == line.size() || line[open] != '"') ReadError(kIncludeSyntax);
   size_t close = line.find('"', open + 1);
   if (close == std::string_view::npos) ReadError(kIncludeSyntax);
   AddFile(std::string(line.substr(open + 1, close - open - 1)), true);
+  includesites.pop_back();
 }

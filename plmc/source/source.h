@@ -102,6 +102,12 @@ class SourceFiles {
   // ("ファイルが見つかりません '%s'", the two "#include" messages and the
   // file limit) as Error. Such an Error carries no file name or line: the
   // storage they would point into goes away with the failed construction.
+  // When an "#include" line led to it, it names the innermost such line
+  // instead (Error::sitefname, Error::sitelineno): for a malformed one that
+  // line itself, else the line that named the file being read.
+  // An included name that does not exist relative to the working folder is
+  // looked for relative to the folder of the file that names it
+  // (FindBeside); the name as written is kept for messages and listings.
   // A folder cannot be read ("フォルダはファイルとして読めません '%s'");
   // at most 100 files are read in all (every read counts, also of a file
   // already read).
@@ -133,6 +139,16 @@ class SourceFiles {
 
   int GetSources() const;
   const char* GetSourceFilename(int i) const;
+  // Where a file named in the file `source` (a source number) is found:
+  // `name` itself when it is absolute or exists relative to the working
+  // folder, else `name` relative to the folder of the file `source` when
+  // it exists there, else `name`.
+  std::string FindBeside(const std::string& name, int source) const;
+  // The source number of the first file read as Shift-JIS (without the
+  // byte order mark and not all read as UTF-8) whose bytes are UTF-8
+  // holding characters of more than one byte: most likely a UTF-8 script
+  // that wanted reading as such. -1 when there is none.
+  int LooksLikeUtf8() const { return looksutf8; }
   // A source file name as UTF-8, for a message: the script's own name was
   // typed in the console's encoding, include names are script text
   // (Shift-JIS).
@@ -240,9 +256,28 @@ class SourceFiles {
   // `resume`.
   [[noreturn]] void LexicalError(const char* msg, size_t at, size_t resume);
 
+  // Raises `msg` as an error of reading, naming the innermost "#include"
+  // line that led to it, if any.
+  [[noreturn]] void ReadError(std::string msg) const;
+
   // Names of the files read, indexed by source number, as written. Room
   // for every allowed file is reserved up front, so the names never move.
   std::vector<std::string> source;
+  // The names the files were opened by, indexed by source number: a name
+  // as written, or found beside the file that names it.
+  std::vector<std::string> paths;
+  // A line of a script file: its source number and its line in the file,
+  // counting every line.
+  struct FileLine {
+    int source;
+    int line;
+  };
+  // The line being read, and the "#include" lines that led to the file
+  // being read, outermost first.
+  FileLine reading = {0, 0};
+  std::vector<FileLine> includesites;
+  // See LooksLikeUtf8.
+  int looksutf8 = -1;
   std::vector<FileIdentity> identities;
   // The line table, kept small (a script may hold a statement of two bytes
   // a line): the offset of every stored line, in text order (ascending),

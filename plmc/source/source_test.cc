@@ -119,29 +119,100 @@ TEST_F(SourceFilesTest, IncludeSpellings) {
   }
 }
 
+// Errors of reading carry no location, but name the innermost "#include"
+// line that led to them, counting every line of its file.
 TEST_F(SourceFilesTest, ReadingErrorsCarryNoLocation) {
   struct ErrorCase {
     std::string main;
     std::string msg;
+    std::string site;  // "FILE LINE"
   };
   const ErrorCase cases[] = {
-      {"#includeb.epl\n", "#includeの構文が違います。"},
-      {"#include\n", "#includeの構文が違います。"},
-      {"#include b.epl\"\n", "#includeの構文が違います。"},
-      {"#include \"b.epl\n", "#includeの構文が違います。"},
-      {"#include \"b.epl\0\"\n"s, "#includeの構文が違います。"},
-      {"x\n#include \"nosuch.epl\"\n", "ファイルが見つかりません 'nosuch.epl'"},
-      {"#include \"\x8A\xBF.epl\"\n", "ファイルが見つかりません '漢.epl'"},
-      {"#include \"\"\n", "ファイルが見つかりません ''"},
-      {"#include \"dir\"\n", "フォルダはファイルとして読めません 'dir'"},
-      {"x\n#include \"main.epl\"\n", "#includeするファイル数が多すぎます"},
+      {"#includeb.epl\n", "#includeの構文が違います。", "main.epl 1"},
+      {"#include\n", "#includeの構文が違います。", "main.epl 1"},
+      {"#include b.epl\"\n", "#includeの構文が違います。", "main.epl 1"},
+      {"#include \"b.epl\n", "#includeの構文が違います。", "main.epl 1"},
+      {"#include \"b.epl\0\"\n"s, "#includeの構文が違います。", "main.epl 1"},
+      {"x\n#include \"nosuch.epl\"\n", "ファイルが見つかりません 'nosuch.epl'", "main.epl 2"},
+      {"#include \"\x8A\xBF.epl\"\n", "ファイルが見つかりません '漢.epl'", "main.epl 1"},
+      {"#include \"\"\n", "ファイルが見つかりません ''", "main.epl 1"},
+      {"#include \"dir\"\n", "フォルダはファイルとして読めません 'dir'", "main.epl 1"},
+      {"x\n#include \"main.epl\"\n", "#includeするファイル数が多すぎます", "main.epl 2"},
+      // "#" lines, blank lines and lines of a CR count; a line cut at a NUL
+      // too; lines of included files do not.
+      {"#x\n\n\r\n\0#\n#include \"b.epl\"\n#include \"nosuch\"\n"s,
+       "ファイルが見つかりません 'nosuch'", "main.epl 6"},
+      // Nested: the line in the file that holds it, named as written.
+      {"\n#include \"sub/c.epl\"\n", "ファイルが見つかりません 'nosuch'", "sub/c.epl 3"},
+      {"#include \"sub/d.epl\"\n", "#includeの構文が違います。", "sub/d.epl 2"},
   };
   std::filesystem::create_directory("dir");
+  std::filesystem::create_directory("sub");
   Write("b.epl", "B\n");
+  Write("sub/c.epl", "C\n#include \"b.epl\"\n#include \"nosuch\"\n");
+  Write("sub/d.epl", "D\n#include\n");
   for (const ErrorCase& c : cases) {
     Error e = ReadError(c.main);
     EXPECT_EQ(e.msg, c.msg) << c.main;
+    EXPECT_EQ(e.sitefname + " " + std::to_string(e.sitelineno), c.site) << c.main;
     ExpectNoLocation(e);
+  }
+}
+
+// An include not found relative to the working folder is read from the
+// folder of the file that names it, the working folder first; the name is
+// kept as written.
+TEST_F(SourceFilesTest, IncludesAreFoundBesideTheFileThatNamesThem) {
+  std::filesystem::create_directories("shows/inc");
+  Write("shows/show.epl", "S\n#include \"inc/a.epl\"\n#include \"l.epl\"\n");
+  Write("shows/inc/a.epl", "A\n#include \"b.epl\"\n");
+  Write("shows/inc/b.epl", "B\n");
+  Write("shows/l.epl", "L\n");
+  SourceFiles files("shows/show.epl");
+  EXPECT_EQ(files.Text(), "S\nA\nB\nL\n");
+  EXPECT_STREQ(files.GetSourceFilename(1), "inc/a.epl");
+  EXPECT_STREQ(files.GetSourceFilename(2), "b.epl");
+  // Kept first: the working folder.
+  Write("b.epl", "W\n");
+  EXPECT_EQ(SourceFiles("shows/show.epl").Text(), "S\nA\nW\nL\n");
+  // FindBeside: absolute names and names found in the working folder as
+  // they are; a name found nowhere as written.
+  EXPECT_EQ(files.FindBeside("l.epl", 0), "shows/l.epl");
+  EXPECT_EQ(files.FindBeside("b.epl", 1), "b.epl");
+  EXPECT_EQ(files.FindBeside("a.epl", 1), "shows/inc/a.epl");
+  EXPECT_EQ(files.FindBeside("none.bmp", 1), "none.bmp");
+  EXPECT_EQ(files.FindBeside("/none/l.epl", 0), "/none/l.epl");
+  EXPECT_EQ(files.FindBeside("", 0), "");
+  // The same from memory.
+  const SourceFiles::FileMap map = {{"m/main.epl", "M\n#include \"x.epl\"\n"}, {"m/x.epl", "X\n"}};
+  EXPECT_EQ(SourceFiles("m/main.epl", map).Text(), "M\nX\n");
+}
+
+// A file read as Shift-JIS whose bytes are UTF-8 holding characters of more
+// than one byte is noted; ASCII, Shift-JIS and files read as UTF-8 are not.
+TEST_F(SourceFilesTest, FilesThatLookLikeUtf8AreNoted) {
+  Write("ascii.epl", "A\n");
+  Write("sjis.epl", "$\x82\xA0\n");            // あ in Shift-JIS
+  Write("utf8.epl", "$\xE3\x81\x82\n");         // あ in UTF-8
+  Write("mark.epl", "\xEF\xBB\xBF$\xE3\x81\x82\n");  // with the byte order mark
+  struct Case {
+    std::string main;
+    ScriptEncoding encoding;
+    int source;
+  };
+  const Case cases[] = {
+      {"#include \"ascii.epl\"\n", ScriptEncoding::ByMark, -1},
+      {"#include \"sjis.epl\"\n", ScriptEncoding::ByMark, -1},
+      {"#include \"mark.epl\"\n", ScriptEncoding::ByMark, -1},
+      {"#include \"utf8.epl\"\n", ScriptEncoding::Utf8, -1},
+      {"#include \"sjis.epl\"\n#include \"utf8.epl\"\n", ScriptEncoding::ByMark, 2},
+      {"$\xE3\x81\x82\n#include \"utf8.epl\"\n", ScriptEncoding::ByMark, 0},
+      // Valid UTF-8 up to a Shift-JIS character further on: not UTF-8.
+      {"$\xE3\x81\x82\n$\x82\xA0\n", ScriptEncoding::ByMark, -1},
+  };
+  for (const Case& c : cases) {
+    Write("main.epl", c.main);
+    EXPECT_EQ(SourceFiles("main.epl", c.encoding).LooksLikeUtf8(), c.source) << c.main;
   }
 }
 

@@ -102,6 +102,25 @@ std::size_t Utf8BadLength(std::string_view text) {
   return c.have == 0 ? 1 : c.have;
 }
 
+Utf8Shape Utf8ShapeOf(std::string_view text) {
+  Utf8Shape shape = Utf8Shape::Ascii;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // The ASCII up to the next byte with its high bit set.
+    for (uint64_t word; i + 8 <= text.size(); i += 8) {
+      std::memcpy(&word, text.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+    }
+    while (i < text.size() && Byte(text, i) < 0x80) ++i;
+    if (i == text.size()) break;
+    std::size_t len = Utf8CharLength(text.substr(i));
+    if (len == 0) return Utf8Shape::NotUtf8;
+    shape = Utf8Shape::MultiByte;
+    i += len;
+  }
+  return shape;
+}
+
 char32_t Utf8Decode(std::string_view ch) {
   static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
   char32_t cp = Byte(ch, 0) & kLeadMask[ch.size()];

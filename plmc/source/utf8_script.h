@@ -31,6 +31,19 @@ std::size_t Utf8BadLength(std::string_view text);
 // The code point of the well-formed character `ch`.
 char32_t Utf8Decode(std::string_view ch);
 
+// What bytes read as Shift-JIS look like as UTF-8: ASCII alone, UTF-8 that
+// holds characters of more than one byte (a UTF-8 script read as Shift-JIS,
+// most likely: Shift-JIS text is seldom well-formed UTF-8), or not UTF-8.
+enum class Utf8Shape { Ascii, MultiByte, NotUtf8 };
+
+// The shape of `text`; its ASCII bytes are skipped eight at a time.
+Utf8Shape Utf8ShapeOf(std::string_view text);
+
+// The shape of two pieces of text together.
+inline Utf8Shape CombineUtf8Shapes(Utf8Shape a, Utf8Shape b) {
+  return a > b ? a : b;
+}
+
 // Converts lines of UTF-8 to Shift-JIS (CP932) with iconv. A character that
 // Shift-JIS cannot hold, and every run of bytes that is not UTF-8 (as
 // Utf8BadLength counts it), becomes one "?", and the place is kept.

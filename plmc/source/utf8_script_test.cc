@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plmc/source/source.h"
@@ -48,6 +49,25 @@ TEST(Utf8CharTest, LengthsOfWellFormedAndBadBytes) {
   }
   EXPECT_EQ(plmc::Utf8Decode("\xF0\x9F\x98\x80"), U'\U0001F600');
   EXPECT_EQ(plmc::Utf8Decode("\xE6\xAD\x8C"), U'\u6B4C');
+}
+
+TEST(Utf8CharTest, ShapeOfBytesReadAsShiftJis) {
+  using plmc::Utf8Shape;
+  const std::pair<std::string, Utf8Shape> cases[] = {
+      {"", Utf8Shape::Ascii},
+      {"PelmorWRD(2);\n$abc\n", Utf8Shape::Ascii},
+      {"$\xE3\x81\x82\n", Utf8Shape::MultiByte},  // あ
+      {std::string(20, 'a').append("\xC3\xA9").append(20, 'b'), Utf8Shape::MultiByte},
+      {"$\xF0\x9F\x98\x80", Utf8Shape::MultiByte},  // an emoji
+      {"$\x82\xA0\n", Utf8Shape::NotUtf8},  // あ in Shift-JIS
+      {"$\xE3\x81\x82\x82\xA0", Utf8Shape::NotUtf8},
+      {"$\xE3\x81", Utf8Shape::NotUtf8},  // cut short
+      {std::string(30, 'a').append("\xFF"), Utf8Shape::NotUtf8},
+  };
+  for (const auto& [text, shape] : cases) EXPECT_EQ(plmc::Utf8ShapeOf(text), shape) << text;
+  EXPECT_EQ(plmc::CombineUtf8Shapes(Utf8Shape::Ascii, Utf8Shape::MultiByte), Utf8Shape::MultiByte);
+  EXPECT_EQ(plmc::CombineUtf8Shapes(Utf8Shape::MultiByte, Utf8Shape::NotUtf8), Utf8Shape::NotUtf8);
+  EXPECT_EQ(plmc::CombineUtf8Shapes(Utf8Shape::Ascii, Utf8Shape::Ascii), Utf8Shape::Ascii);
 }
 
 TEST(Utf8ToSjisTest, ConvertsAndReplacesEachBadCharacterByOneMark) {
@@ -191,10 +211,10 @@ TEST(Utf8ScriptTest, ShiftJisFileReadAsUtf8GivesOneDiagnosticPerBadByteRun) {
 // diagnostics are kept than a compilation can report, across lines too.
 TEST(Utf8ScriptTest, DiagnosticsKeptAreBounded) {
   std::string file;
-  for (int i = 0; i < 1000; ++i) file += std::string(999, '\xFF') + "\n";
+  for (int i = 0; i < 1000; ++i) file.append(999, '\xFF').append("\n");
   SourceFiles files("a.epl", SourceFiles::FileMap{{"a.epl", file}}, ScriptEncoding::Utf8);
   std::string text;
-  for (int i = 0; i < 1000; ++i) text += std::string(999, '?') + "\n";
+  for (int i = 0; i < 1000; ++i) text.append(999, '?').append("\n");
   EXPECT_EQ(files.Text(), text);
   const std::vector<Error> errors = files.ReadErrors();
   ASSERT_EQ(errors.size(), SourceFiles::kMaxReadErrors);
