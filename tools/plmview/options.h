@@ -29,16 +29,20 @@ inline constexpr const char kUsage[] =
     "Animation:\n"
     "  --gif FILE.gif     the whole show in real time (the song's tempo map with\n"
     "                     --midi, else 120 beats a minute)\n"
-    "  --fps N            frames a second (default 10)\n"
-    "  --scale F          size of frames and GIF pictures (default 1)\n"
+    "  --video FILE       the whole show in real time as a video with the song's\n"
+    "                     sound (with --midi; silent without): FILE.mp4 or .mkv\n"
+    "                     (H.264 and AAC) or FILE.webm (VP9 and Opus)\n"
+    "  --fps N            frames a second (default 10 for a GIF, 30 for a video)\n"
+    "  --scale F          size of frames, GIF and video pictures (default 1;\n"
+    "                     nearest pixel)\n"
     "Input:\n"
     "  --midi SONG.mid    the song the show plays with\n"
     "  --font FILE.hex    GNU Unifont glyphs (default: Debian's unifont package)\n"
     "  --help, --version\n"
     "\n"
-    "Without --sheet, --gif or a moment, plmview writes the contact sheet\n"
-    "FILE-sheet.png beside FILE. Pictures of load records are PNG files looked\n"
-    "up relative to FILE's folder, then the working directory.\n";
+    "Without --sheet, --gif, --video or a moment, plmview writes the contact\n"
+    "sheet FILE-sheet.png beside FILE. Pictures of load records are PNG files\n"
+    "looked up relative to FILE's folder, then the working directory.\n";
 
 struct Options {
   std::string file;
@@ -49,7 +53,8 @@ struct Options {
   int columns = 5;
   double thumb_scale = 0.25;
   std::optional<std::string> gif;
-  double fps = 10;
+  std::optional<std::string> video;
+  std::optional<double> fps;  // the output's own default when not given
   double scale = 1;
   std::optional<std::string> midi;
   std::optional<std::string> font;
