@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 extern "C" {
@@ -61,22 +62,48 @@ struct MuxerFree {
 };
 
 // BT.601 in the limited range (what decoders assume of standard-definition
-// video without other word): luma 16 to 235, chroma 16 to 240 around 128.
-// Chroma is kept with 8 bits of fraction, so that four pixels' values
-// average exactly.
+// video without other word, and what the streams are marked with): luma 16
+// to 235, chroma 16 to 240 around 128. Chroma is kept with 8 bits of
+// fraction, so that four pixels' values average exactly.
 struct YuvColor {
   uint8_t y = 16;
   int cb = 128 << 8;
   int cr = 128 << 8;
 };
 
+// The colour a decoder shows for luma `y` and chroma `cb`, `cr`, each
+// channel rounded to 8 bits: how far it lies from `c`, over the three.
+int RoundTripError(const Rgb& c, int y, int cb, int cr) {
+  const double l = 255.0 / 219 * (y - 16);
+  const double u = cb - 128, v = cr - 128;
+  const double shown[3] = {l + 1.596027 * v, l - 0.391762 * u - 0.812968 * v, l + 2.017232 * u};
+  int error = 0;
+  for (int k = 0; k < 3; ++k)
+    error += std::abs(int(std::clamp(std::lround(shown[k]), 0L, 255L)) - c[size_t(k)]);
+  return error;
+}
+
+// Of the luma and chroma values around the exact ones (each rounded down
+// or up), those a decoder turns back into the colour most nearly: 8 bits
+// of Y'CbCr cannot hold every RGB colour, and rounding each value to the
+// nearest can add up to an error of 1 or 2 in a channel.
 YuvColor ToYuv(const Rgb& c) {
   const double r = c[0], g = c[1], b = c[2];
-  YuvColor out;
-  out.y = uint8_t(std::lround(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255));
-  out.cb = int(std::lround(256 * (128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255)));
-  out.cr = int(std::lround(256 * (128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255)));
-  return out;
+  const double exact[3] = {16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255,
+                           128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255,
+                           128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255};
+  int best[3] = {}, best_error = INT32_MAX;
+  for (int pick = 0; pick < 8; ++pick) {
+    int v[3];
+    for (int k = 0; k < 3; ++k) v[k] = int(std::floor(exact[k])) + ((pick >> k) & 1);
+    const int error = RoundTripError(c, v[0], v[1], v[2]);
+    if (error < best_error) {
+      best_error = error;
+      std::copy_n(v, 3, best);
+    }
+  }
+  return {uint8_t(std::clamp(best[0], 16, 235)), std::clamp(best[1], 16, 240) << 8,
+          std::clamp(best[2], 16, 240) << 8};
 }
 
 }  // namespace
