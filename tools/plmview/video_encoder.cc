@@ -1,10 +1,8 @@
 #include "tools/plmview/video_encoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 extern "C" {
@@ -19,6 +17,7 @@ extern "C" {
 }
 
 #include "common/replacing_file.h"
+#include "tools/plmview/yuv.h"
 
 namespace plm::view {
 namespace {
@@ -60,51 +59,6 @@ struct MuxerFree {
     avformat_free_context(m);
   }
 };
-
-// BT.601 in the limited range (what decoders assume of standard-definition
-// video without other word, and what the streams are marked with): luma 16
-// to 235, chroma 16 to 240 around 128. Chroma is kept with 8 bits of
-// fraction, so that four pixels' values average exactly.
-struct YuvColor {
-  uint8_t y = 16;
-  int cb = 128 << 8;
-  int cr = 128 << 8;
-};
-
-// The colour a decoder shows for luma `y` and chroma `cb`, `cr`, each
-// channel rounded to 8 bits: how far it lies from `c`, over the three.
-int RoundTripError(const Rgb& c, int y, int cb, int cr) {
-  const double l = 255.0 / 219 * (y - 16);
-  const double u = cb - 128, v = cr - 128;
-  const double shown[3] = {l + 1.596027 * v, l - 0.391762 * u - 0.812968 * v, l + 2.017232 * u};
-  int error = 0;
-  for (int k = 0; k < 3; ++k)
-    error += std::abs(int(std::clamp(std::lround(shown[k]), 0L, 255L)) - c[size_t(k)]);
-  return error;
-}
-
-// Of the luma and chroma values around the exact ones (each rounded down
-// or up), those a decoder turns back into the colour most nearly: 8 bits
-// of Y'CbCr cannot hold every RGB colour, and rounding each value to the
-// nearest can add up to an error of 1 or 2 in a channel.
-YuvColor ToYuv(const Rgb& c) {
-  const double r = c[0], g = c[1], b = c[2];
-  const double exact[3] = {16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255,
-                           128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255,
-                           128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255};
-  int best[3] = {}, best_error = INT32_MAX;
-  for (int pick = 0; pick < 8; ++pick) {
-    int v[3];
-    for (int k = 0; k < 3; ++k) v[k] = int(std::floor(exact[k])) + ((pick >> k) & 1);
-    const int error = RoundTripError(c, v[0], v[1], v[2]);
-    if (error < best_error) {
-      best_error = error;
-      std::copy_n(v, 3, best);
-    }
-  }
-  return {uint8_t(std::clamp(best[0], 16, 235)), std::clamp(best[1], 16, 240) << 8,
-          std::clamp(best[2], 16, 240) << 8};
-}
 
 }  // namespace
 
@@ -152,8 +106,7 @@ struct VideoEncoder::Av {
   bool small_last_frame = false;
   int64_t video_pts = 0;
   int64_t audio_pts = 0;  // samples sent to the audio encoder
-  std::array<YuvColor, 257> colors;  // 256: black, outside the picture
-  std::vector<int> columns, rows;    // of the picture for each of the video's, -1 outside
+  YuvConverter converter;
 
   void Check(int code, const char* what) const {
     if (code < 0) throw VideoError(name + ": " + what + ": " + AvError(code));
@@ -162,7 +115,6 @@ struct VideoEncoder::Av {
   void OpenAudio(const VideoFormat& format, int sample_rate);
   // Sends `frame` (null: the end) to `codec` and writes the packets it gives.
   void Send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame, const char* what);
-  void Convert(const Frame& frame);
   void EncodeSound(int samples);
   void PadSound(int samples);
 };
@@ -322,56 +274,15 @@ void VideoEncoder::Av::Send(AVCodecContext* codec, AVStream* stream, const AVFra
   }
 }
 
-// The picture in the video's colours: luma a pixel, chroma the mean of
-// each square of four.
-void VideoEncoder::Av::Convert(const Frame& frame) {
-  for (size_t i = 0; i < 256; ++i) colors[i] = ToYuv(frame.colors[i]);
-  colors[256] = ToYuv({0, 0, 0});
-  const int w = picture->width, h = picture->height;
-  // The picture's pixel for each of the video's: the pixel itself, the last
-  // column or row doubled where the video's sides were rounded up, or
-  // nothing (black) where a picture of another size leaves the video.
-  auto map = [](std::vector<int>& to, int sides, int given, int side) {
-    to.resize(size_t(sides));
-    for (int i = 0; i < sides; ++i)
-      to[size_t(i)] = i < side ? i : (side == given && i == given ? given - 1 : -1);
-  };
-  map(columns, w, width, frame.width);
-  map(rows, h, height, frame.height);
-  auto index = [&](int x, int y) -> size_t {
-    const int sx = columns[size_t(x)], sy = rows[size_t(y)];
-    if (sx < 0 || sy < 0) return 256;
-    return frame.indices[size_t(sy) * size_t(frame.width) + size_t(sx)];
-  };
-  for (int y = 0; y < h; ++y) {
-    uint8_t* luma = picture->data[0] + ptrdiff_t(y) * picture->linesize[0];
-    const int sy = rows[size_t(y)];
-    if (sy >= 0 && frame.width >= w) {
-      const uint8_t* in = &frame.indices[size_t(sy) * size_t(frame.width)];
-      for (int x = 0; x < w; ++x) luma[x] = colors[in[x]].y;
-    } else {
-      for (int x = 0; x < w; ++x) luma[x] = colors[index(x, y)].y;
-    }
-  }
-  for (int y = 0; y < h / 2; ++y) {
-    uint8_t* cb = picture->data[1] + ptrdiff_t(y) * picture->linesize[1];
-    uint8_t* cr = picture->data[2] + ptrdiff_t(y) * picture->linesize[2];
-    for (int x = 0; x < w / 2; ++x) {
-      const YuvColor& a = colors[index(2 * x, 2 * y)];
-      const YuvColor& b = colors[index(2 * x + 1, 2 * y)];
-      const YuvColor& c = colors[index(2 * x, 2 * y + 1)];
-      const YuvColor& d = colors[index(2 * x + 1, 2 * y + 1)];
-      cb[x] = uint8_t((a.cb + b.cb + c.cb + d.cb + 512) >> 10);
-      cr[x] = uint8_t((a.cr + b.cr + c.cr + d.cr + 512) >> 10);
-    }
-  }
-}
-
 void VideoEncoder::AddPicture(const Frame& frame) {
   Av& a = *av_;
   // The encoder may still hold the last picture: a fresh buffer then.
   a.Check(av_frame_make_writable(a.picture.get()), "cannot encode the video");
-  a.Convert(frame);
+  a.converter.Draw(frame, a.width, a.height,
+                   {{a.picture->data[0], a.picture->data[1], a.picture->data[2]},
+                    {a.picture->linesize[0], a.picture->linesize[1], a.picture->linesize[2]},
+                    a.picture->width,
+                    a.picture->height});
   RepeatPicture();
 }
 

@@ -15,6 +15,7 @@
 #include "tools/plmview/testing/colour_show.h"
 #include "tools/plmview/video_encoder.h"
 #include "tools/plmview/video_output.h"
+#include "tools/plmview/yuv.h"
 
 namespace plm::view {
 namespace {
@@ -263,6 +264,87 @@ TEST(VideoTest, EveryEncoderIsInTheLibraryAndAMissingOneIsNamed) {
   } catch (const VideoError& e) {
     EXPECT_STREQ(e.what(), "x.mp4: this FFmpeg library has no Nothing encoder (libnone)");
   }
+}
+
+TEST(VideoTest, ColoursBecomeTheLumaAndChromaThatShowThemMostNearly) {
+  const YuvColor black = ToYuv({0, 0, 0});
+  EXPECT_EQ(black.y, 16);
+  EXPECT_EQ(black.cb, 128 << 8);
+  EXPECT_EQ(black.cr, 128 << 8);
+  const YuvColor white = ToYuv({255, 255, 255});
+  EXPECT_EQ(white.y, 235);
+  EXPECT_EQ(white.cb, 128 << 8);
+  // Over the colour cube, no channel is shown off by more than 2, and
+  // the three together by less than 1 on average (rounding each value to
+  // the nearest gives 1.17).
+  int worst = 0;
+  double total = 0;
+  int count = 0;
+  for (int r = 0; r < 256; r += 15)
+    for (int g = 0; g < 256; g += 15)
+      for (int b = 0; b < 256; b += 15) {
+        const Rgb c = {uint8_t(r), uint8_t(g), uint8_t(b)};
+        const YuvColor v = ToYuv(c);
+        const Rgb shown = Shown(v.y, v.cb >> 8, v.cr >> 8);
+        for (size_t k = 0; k < 3; ++k) {
+          worst = std::max(worst, std::abs(int(shown[k]) - int(c[k])));
+          total += std::abs(int(shown[k]) - int(c[k]));
+        }
+        ++count;
+      }
+  EXPECT_LE(worst, 2);
+  EXPECT_LT(total / count, 1.0);
+}
+
+// Pictures drawn into planes of 4 x 4 (chroma 2 x 2).
+struct Planes {
+  uint8_t y[16], cb[4], cr[4];
+  YuvPlanes planes() { return {{y, cb, cr}, {4, 2, 2}, 4, 4}; }
+};
+
+Frame Picture(int width, int height, std::vector<uint8_t> indices) {
+  Frame f;
+  f.width = width;
+  f.height = height;
+  f.indices = std::move(indices);
+  f.colors[1] = {255, 255, 255};
+  f.colors[2] = {255, 0, 0};
+  return f;
+}
+
+TEST(VideoTest, APictureOfOddSidesHasItsLastColumnAndRowDoubled) {
+  YuvConverter converter;
+  Planes p;
+  converter.Draw(Picture(3, 3, {1, 0, 2,  //
+                                0, 1, 0,  //
+                                1, 1, 1}),
+                 3, 3, p.planes());
+  const uint8_t w = 235, k = 16, r = ToYuv({255, 0, 0}).y;
+  EXPECT_EQ(std::vector<uint8_t>(p.y, p.y + 16),
+            (std::vector<uint8_t>{w, k, r, r, k, w, k, k, w, w, w, w, w, w, w, w}));
+  // Chroma: the mean of each square of four; only red has any.
+  const int red_cr = ToYuv({255, 0, 0}).cr;
+  EXPECT_EQ(p.cr[0], 128);
+  EXPECT_EQ(p.cr[1], (2 * red_cr + 2 * (128 << 8) + 512) >> 10);
+  EXPECT_EQ(p.cr[2], 128);
+  EXPECT_EQ(p.cr[3], 128);
+}
+
+TEST(VideoTest, APictureSmallerThanTheVideoIsBlackAroundAndALargerOneIsCut) {
+  YuvConverter converter;
+  Planes p;
+  // The video's pictures were 4 x 4; this one is 2 x 1.
+  converter.Draw(Picture(2, 1, {1, 1}), 4, 4, p.planes());
+  std::vector<uint8_t> luma(16, 16);
+  luma[0] = luma[1] = 235;
+  EXPECT_EQ(std::vector<uint8_t>(p.y, p.y + 16), luma);
+  // 5 x 5: its first four columns of its first four rows.
+  std::vector<uint8_t> big(25, 1);
+  for (int x = 0; x < 5; ++x) big[size_t(x)] = 0;
+  converter.Draw(Picture(5, 5, big), 4, 4, p.planes());
+  luma.assign(16, 235);
+  for (int x = 0; x < 4; ++x) luma[size_t(x)] = 16;
+  EXPECT_EQ(std::vector<uint8_t>(p.y, p.y + 16), luma);
 }
 
 }  // namespace
