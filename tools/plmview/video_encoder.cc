@@ -232,7 +232,14 @@ void VideoEncoder::Av::OpenAudio(const VideoFormat& format, int sample_rate) {
   audio->bit_rate = format.audio.name == "aac" ? 192000 : 128000;
   audio->time_base = AVRational{1, rate};
   if (muxer->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  Check(avcodec_open2(audio.get(), codec, nullptr), "cannot open the audio encoder");
+  AVDictionary* d = nullptr;
+  // FFmpeg's AAC encoder searches its quantisers in two loops by default,
+  // at two to four times the cost of its fast search, which at this bit
+  // rate sounds the same: 5 minutes of a song take a few seconds.
+  if (format.audio.name == "aac") av_dict_set(&d, "aac_coder", "fast", 0);
+  const int opened = avcodec_open2(audio.get(), codec, &d);
+  av_dict_free(&d);
+  Check(opened, "cannot open the audio encoder");
   audio_stream = avformat_new_stream(muxer.get(), nullptr);
   if (audio_stream == nullptr) throw std::bad_alloc();
   audio_stream->time_base = audio->time_base;

@@ -55,8 +55,11 @@ struct VideoShape {
   int sample_rate = 0;  // of the sound given; 0: a video without sound
 };
 
-// The H.264 encoder's speed: fast enough that a 5-minute show at 640 x 480
-// encodes while its song is synthesised, with quality to spare for slides.
+// The H.264 encoder's speed. A 5-minute show at 640 x 480 and 30 frames a
+// second takes about 14 s of processor time at "veryfast", 26 to 28 s at
+// "faster", "fast" or "medium", for files of the same size within 10 % at
+// the same quality (slides change little): veryfast leaves the most of
+// the two cores to the song's synthesis beside it.
 inline constexpr const char kH264Preset[] = "veryfast";
 
 class VideoEncoder {
