@@ -1,6 +1,7 @@
 # Wraps the CMake build. Quick start: `make run`, `make test`.
 
 PACKAGES := cmake ninja-build g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev \
+            libavcodec-dev libavformat-dev libavutil-dev libswresample-dev ffmpeg \
             groff-base dpkg-dev file clang libclang-rt-14-dev unifont time python3
 # Only for `make deb`: Debian's package checker.
 DEB_PACKAGES := lintian
@@ -75,11 +76,12 @@ fuzz: build-fuzz
 	@sh fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Builds the seven programs of the tool chain (not the tests), compiles the
-# bundled example show, lists it and draws its contact sheet with plmview.
+# bundled example show, lists it, draws its contact sheet with plmview and
+# makes its video.
 run:
 	@echo "Installing the Debian packages the build needs, if any are missing; building the seven"
 	@echo "programs ($(PROGRAMS)): about a minute on 2 cores; then compiling the example show"
-	@echo "examples/demo/demo.epl, listing it and drawing its contact sheet."
+	@echo "examples/demo/demo.epl, listing it, drawing its contact sheet and making its video."
 	@$(MAKE) --no-print-directory programs
 	@sh examples/run.sh $(BUILD)
 

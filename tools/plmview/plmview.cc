@@ -16,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <variant>
 #include <vector>
 
@@ -260,6 +261,9 @@ int main(int argc, char** argv) {
   } catch (const picture::PictureError& e) {
     return Fail("", e.what());
   } catch (const VideoError& e) {
+    return Fail("", e.what());
+  } catch (const std::runtime_error& e) {
+    // What the song's sound fails with, one line, from its own thread.
     return Fail("", e.what());
   } catch (const std::bad_alloc&) {
     return Fail(o.file, "not enough memory");
