@@ -130,7 +130,16 @@ class Drawn : public FrameSink {
   std::vector<uint8_t> y_, c_;
 };
 
+// The show played alone, then played with the video's frames drawn: what
+// the frames add, a frame and a drawn picture.
 void DrawFrames(const std::string& show_name) {
+  double played = 0;
+  {
+    Played p(show_name);
+    const double start = Now();
+    Play(p.show, *p.player, {});
+    played = Now() - start;
+  }
   Played p(show_name);
   SongClock clock(p.show.timebase);
   Drawn drawn;
@@ -139,9 +148,10 @@ void DrawFrames(const std::string& show_name) {
   Observer* observers[] = {&frames};
   const double start = Now();
   Play(p.show, *p.player, observers);
-  const double seconds = Now() - start;
+  const double seconds = Now() - start - played;
+  std::printf("%-44s %6.2f s\n", "playing the show alone", played);
   std::printf("%-44s %6.2f s: %.3f ms a frame (%lld), %.3f ms a drawn picture (%lld)\n",
-              "drawing the frames, 640 x 480 at 30 fps", seconds, seconds * 1000 / double(total),
+              "drawing its frames, 640 x 480 at 30 fps", seconds, seconds * 1000 / double(total),
               static_cast<long long>(total), seconds * 1000 / double(frames.pictures()),
               static_cast<long long>(frames.pictures()));
 }

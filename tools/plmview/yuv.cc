@@ -81,9 +81,24 @@ void YuvConverter::Draw(const Frame& frame, int width, int height, const YuvPlan
       for (int x = 0; x < w; ++x) luma[x] = colors_[index(x, y)].y;
     }
   }
+  const bool covers = frame.width >= w && frame.height >= h;
   for (int y = 0; y < h / 2; ++y) {
     uint8_t* cb = out.data[1] + ptrdiff_t(y) * out.linesize[1];
     uint8_t* cr = out.data[2] + ptrdiff_t(y) * out.linesize[2];
+    if (covers) {
+      // Two whole rows of the picture.
+      const uint8_t* top = &frame.indices[size_t(2 * y) * size_t(frame.width)];
+      const uint8_t* bottom = top + frame.width;
+      for (int x = 0; x < w / 2; ++x) {
+        const YuvColor& a = colors_[top[2 * x]];
+        const YuvColor& b = colors_[top[2 * x + 1]];
+        const YuvColor& c = colors_[bottom[2 * x]];
+        const YuvColor& d = colors_[bottom[2 * x + 1]];
+        cb[x] = uint8_t((a.cb + b.cb + c.cb + d.cb + 512) >> 10);
+        cr[x] = uint8_t((a.cr + b.cr + c.cr + d.cr + 512) >> 10);
+      }
+      continue;
+    }
     for (int x = 0; x < w / 2; ++x) {
       const YuvColor& a = colors_[index(2 * x, 2 * y)];
       const YuvColor& b = colors_[index(2 * x + 1, 2 * y)];
