@@ -1,6 +1,7 @@
 # Wraps the CMake build. Quick start: `make run`, `make test`.
 
 PACKAGES := cmake ninja-build g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev \
+            libavcodec-dev libavformat-dev libavutil-dev libswresample-dev ffmpeg \
             groff-base dpkg-dev file clang libclang-rt-14-dev unifont time python3 \
             libfluidsynth-dev timgm6mb-soundfont
 # Only for `make deb`: Debian's package checker.
@@ -76,13 +77,14 @@ fuzz: build-fuzz
 	@sh fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Builds the eight programs of the tool chain (not the tests), compiles the
-# bundled example show, lists it and draws its contact sheet with plmview,
-# then times the example's words to its song with plmlyrics and compiles them.
+# bundled example show, lists it, draws its contact sheet with plmview and
+# makes its video, then times the example's words to its song with plmlyrics
+# and compiles them.
 run:
 	@echo "Installing the Debian packages the build needs, if any are missing; building the eight"
 	@echo "programs ($(PROGRAMS)): about a minute on 2 cores; then compiling the example show"
-	@echo "examples/demo/demo.epl, listing it and drawing its contact sheet; then timing the"
-	@echo "words of examples/demo/words.txt to its song with plmlyrics and compiling them."
+	@echo "examples/demo/demo.epl, listing it, drawing its contact sheet and making its video; then"
+	@echo "timing the words of examples/demo/words.txt to its song with plmlyrics and compiling them."
 	@$(MAKE) --no-print-directory programs
 	@sh examples/run.sh $(BUILD)
 

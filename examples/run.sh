@@ -1,9 +1,9 @@
 #!/bin/sh
 # Compiles the example show examples/demo/demo.epl with the built plmc,
-# lists the PLM file and draws its contact sheet with plmview; then times
-# the words of examples/demo/words.txt to the song's melody with plmlyrics
-# and compiles and draws that second show too. Called by `make run` with
-# the build folder.
+# lists the PLM file, draws its contact sheet with plmview and makes its
+# video with the song; then times the words of examples/demo/words.txt to
+# the song's melody with plmlyrics and compiles and draws that second show
+# too. Called by `make run` with the build folder.
 #
 # The show is compiled in BUILD/demo, where its picture is converted. The
 # debug switch /D makes every statement leave a Debug record naming its line
@@ -23,6 +23,9 @@ echo
 # The contact sheet: what the player shows, one picture per change.
 "$build/bin/plmview" demo.plm --midi demo.mid --sheet demo-sheet.png >/dev/null
 echo "Contact sheet of the example show: $build/demo/demo-sheet.png"
+# The video of the show with its song, at 30 frames a second.
+"$build/bin/plmview" demo.plm --midi demo.mid --video demo.mp4 >/dev/null
+echo "Video of the example show with its song: $build/demo/demo.mp4"
 
 # The second show: the lyrics of the same song, timed from it. plmlyrics
 # lays the words of words.txt on the notes of the melody (track 1 of

@@ -5,7 +5,7 @@
 # uncompressed, the README with docs/ beside it (the language reference
 # docs/commands.md among them), the machine-readable copyright file and the
 # changelog in /usr/share/doc/PACKAGE, and the runtime dependencies that dpkg-shlibdeps
-# found: libc, libstdc++, libpng and giflib. Where lintian is installed
+# found: libc, libstdc++, libpng, giflib and FFmpeg's libavcodec and libavformat. Where lintian is installed
 # (`make deb` installs it), it must report no error (E:); its warnings are
 # printed.
 #
@@ -67,7 +67,7 @@ for file in $(printf '%s\n' "$files" | grep '^\./usr/bin/.'); do
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 'libstdc++6' libpng libgif; do
+for library in libc6 'libstdc++6' libpng libgif libavcodec libavformat; do
   printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$library" ||
     fail "Depends names no $library: $depends"
 done

@@ -15,6 +15,11 @@ Frame TakeFrame(const Player& player, double scale) {
   f.height = std::max(1, int(std::lround(s.height * scale)));
   f.indices.assign(size_t(f.width) * size_t(f.height), 0);
   if (s.width == 0 || s.height == 0) return f;
+  if (f.width == s.width && f.height == s.height) {
+    // At its own size: the pixels as they are.
+    std::copy_n(s.pixels.begin(), f.indices.size(), f.indices.begin());
+    return f;
+  }
   std::vector<int> columns(size_t(f.width));
   for (int x = 0; x < f.width; ++x)
     columns[size_t(x)] = std::min(s.width - 1, int(x * double(s.width) / f.width));

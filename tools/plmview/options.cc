@@ -52,7 +52,10 @@ bool SetInteger(const std::string& value, Options& o) {
 
 template <auto kMember, double kLow, double kHigh>
 bool SetNumber(const std::string& value, Options& o) {
-  return Number(value, kLow, kHigh, o.*kMember);
+  double n = 0;
+  if (!Number(value, kLow, kHigh, n)) return false;
+  o.*kMember = n;
+  return true;
 }
 
 bool SetSampleRate(const std::string& value, Options& o) {
@@ -85,6 +88,7 @@ constexpr OptionRow kOptions[] = {
     {"--columns", SetInteger<&Options::columns, 1, 1000>},
     {"--thumb-scale", SetNumber<&Options::thumb_scale, 0.01, 4.0>},
     {"--gif", SetText<&Options::gif>},
+    {"--video", SetText<&Options::video>},
     {"--fps", SetNumber<&Options::fps, 0.1, 100.0>},
     {"--scale", SetNumber<&Options::scale, 0.01, 8.0>},
     {"--wav", SetText<&Options::wav>},

@@ -29,9 +29,13 @@ inline constexpr const char kUsage[] =
     "Animation:\n"
     "  --gif FILE.gif     the whole show in real time (the song's tempo map with\n"
     "                     --midi, else 120 beats a minute)\n"
-    "  --fps N            frames a second (default 10)\n"
-    "  --scale F          size of frames and GIF pictures (default 1)\n"
-    "Sound (needs --midi):\n"
+    "  --video FILE       the whole show in real time as a video with the song's\n"
+    "                     sound (with --midi; silent without): FILE.mp4 or .mkv\n"
+    "                     (H.264 and AAC) or FILE.webm (VP9 and Opus)\n"
+    "  --fps N            frames a second (default 10 for a GIF, 30 for a video)\n"
+    "  --scale F          size of frames, GIF and video pictures (default 1;\n"
+    "                     nearest pixel)\n"
+    "Sound (with --midi; for --wav and a video):\n"
     "  --wav FILE.wav     the song synthesised, alone: stereo 32-bit float\n"
     "  --soundfont FILE   a General MIDI soundfont (default: the first installed\n"
     "                     of Debian's fluid-soundfont-gm, timgm6mb-soundfont)\n"
@@ -42,9 +46,9 @@ inline constexpr const char kUsage[] =
     "  --font FILE.hex    GNU Unifont glyphs (default: Debian's unifont package)\n"
     "  --help, --version\n"
     "\n"
-    "Without --sheet, --gif, --wav or a moment, plmview writes the contact sheet\n"
-    "FILE-sheet.png beside FILE. Pictures of load records are PNG files looked\n"
-    "up relative to FILE's folder, then the working directory.\n";
+    "Without --sheet, --gif, --video, --wav or a moment, plmview writes the\n"
+    "contact sheet FILE-sheet.png beside FILE. Pictures of load records are PNG\n"
+    "files looked up relative to FILE's folder, then the working directory.\n";
 
 struct Options {
   std::string file;
@@ -55,7 +59,8 @@ struct Options {
   int columns = 5;
   double thumb_scale = 0.25;
   std::optional<std::string> gif;
-  double fps = 10;
+  std::optional<std::string> video;
+  std::optional<double> fps;  // the output's own default when not given
   double scale = 1;
   std::optional<std::string> midi;
   std::optional<std::string> font;

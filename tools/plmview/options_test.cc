@@ -21,7 +21,8 @@ Options Parsed(const Args& args) {
 TEST(OptionsTest, EveryOptionStoresItsValue) {
   const Options o = Parsed({"--at", "0", "show.plm", "--at", "1099511627776", "--every", "48",
                             "-o", "out/", "--sheet", "s.png", "--columns", "1000",
-                            "--thumb-scale", "0.01", "--gif", "g.gif", "--fps", "100",
+                            "--thumb-scale", "0.01", "--gif", "g.gif", "--video", "v.mp4",
+                            "--fps", "100",
                             "--scale", "8", "--midi", "song.mid", "--font", "f.hex",
                             "--wav", "w.wav", "--soundfont", "s.sf2", "--sample-rate", "44100",
                             "--release", "60"});
@@ -33,6 +34,7 @@ TEST(OptionsTest, EveryOptionStoresItsValue) {
   EXPECT_EQ(o.columns, 1000);
   EXPECT_EQ(o.thumb_scale, 0.01);
   EXPECT_EQ(o.gif, "g.gif");
+  EXPECT_EQ(o.video, "v.mp4");
   EXPECT_EQ(o.fps, 100);
   EXPECT_EQ(o.scale, 8);
   EXPECT_EQ(o.midi, "song.mid");
@@ -47,10 +49,12 @@ TEST(OptionsTest, DefaultsAndTheLaterOfTwoValues) {
   const Options plain = Parsed({"show.plm"});
   EXPECT_TRUE(plain.at.empty());
   EXPECT_EQ(plain.every, 0);
-  EXPECT_FALSE(plain.output || plain.sheet || plain.gif || plain.midi || plain.font);
+  EXPECT_FALSE(plain.output || plain.sheet || plain.gif || plain.video || plain.midi ||
+               plain.font);
   EXPECT_EQ(plain.columns, 5);
   EXPECT_EQ(plain.thumb_scale, 0.25);
-  EXPECT_EQ(plain.fps, 10);
+  // Each output has its own: 10 a second for a GIF, 30 for a video.
+  EXPECT_FALSE(plain.fps);
   EXPECT_EQ(plain.scale, 1);
   EXPECT_FALSE(plain.wav);
   EXPECT_EQ(plain.soundfont, "");

@@ -1,7 +1,7 @@
 // plmview: plays a PLM file the way the player would and draws what the
-// player shows: PNG frames, a contact sheet, an animated GIF, and writes
-// the song synthesised as a WAV file (usage in options.h). Bad input gives
-// one line on stderr and exit status 1.
+// player shows: PNG frames, a contact sheet, an animated GIF, a video with
+// the song's sound, and writes the song synthesised as a WAV file (usage in
+// options.h). Bad input gives one line on stderr and exit status 1.
 // --help, -h and --version are answered as in every program of the tool
 // chain.
 #include <unistd.h>
@@ -16,7 +16,10 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <variant>
+#include <vector>
 
 #include "common/program_text.h"
 #include "common/version.h"
@@ -27,6 +30,9 @@
 #include "synth/wav_file.h"
 #include "tools/plmview/options.h"
 #include "tools/plmview/outputs.h"
+#include "tools/plmview/song_audio.h"
+#include "tools/plmview/video_encoder.h"
+#include "tools/plmview/video_output.h"
 
 namespace {
 
@@ -39,32 +45,64 @@ constexpr plm::ProgramText kText = {
 };
 
 // A bar on standard error for renders that take more than a moment; none
-// when standard error is not a terminal.
-class ProgressBar : public ProgressSink {
+// when standard error is not a terminal. A video's bar also counts its
+// frames and seconds of sound and says how long is left.
+class ProgressBar : public ProgressSink, public VideoProgress {
  public:
   explicit ProgressBar(int64_t last) : last_(last), on_(isatty(STDERR_FILENO) == 1) {}
   ~ProgressBar() override { Clear(); }
   void Update(int64_t tick) override {
-    if (!on_) return;
-    using std::chrono::milliseconds;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - start_ < milliseconds(300) || now - drawn_ < milliseconds(100)) return;
-    drawn_ = now;
-    const int percent = last_ > 0 ? int(std::clamp<int64_t>(tick * 100 / last_, 0, 100)) : 100;
-    std::cerr << "\r[" << std::string(size_t(percent / 5), '#')
-              << std::string(size_t(20 - percent / 5), '.') << "] " << percent << "% "
-              << std::flush;
-    shown_ = true;
+    if (!Due()) return;
+    Draw(last_ > 0 ? int(std::clamp<int64_t>(tick * 100 / last_, 0, 100)) : 100, "");
+  }
+  void Video(int64_t frames, int64_t total, double sound, double sound_total) override {
+    if (!Due()) return;
+    const double done = total > 0 ? double(frames) / double(total) : 1;
+    char detail[128];
+    int length = std::snprintf(detail, sizeof detail, "frame %lld/%lld",
+                               static_cast<long long>(frames), static_cast<long long>(total));
+    if (sound_total > 0)
+      length += std::snprintf(detail + length, sizeof detail - size_t(length),
+                              ", sound %.0f/%.0f s", sound, sound_total);
+    if (done > 0.01) {
+      const auto left = static_cast<long long>(Elapsed() * (1 - done) / done + 0.5);
+      std::snprintf(detail + length, sizeof detail - size_t(length), ", %lld:%02lld left",
+                    left / 60, left % 60);
+    }
+    Draw(int(std::clamp(done * 100, 0.0, 100.0)), detail);
   }
   void Clear() {
-    if (shown_) std::cerr << "\r" << std::string(28, ' ') << "\r" << std::flush;
-    shown_ = false;
+    if (drawn_width_ > 0)
+      std::cerr << "\r" << std::string(drawn_width_, ' ') << "\r" << std::flush;
+    drawn_width_ = 0;
   }
 
  private:
+  // On a terminal, after the first moment, at most ten times a second.
+  bool Due() {
+    if (!on_) return false;
+    using std::chrono::milliseconds;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < milliseconds(300) || now - drawn_ < milliseconds(100)) return false;
+    drawn_ = now;
+    return true;
+  }
+  double Elapsed() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  void Draw(int percent, const std::string& detail) {
+    std::string line = "[" + std::string(size_t(percent / 5), '#') +
+                       std::string(size_t(20 - percent / 5), '.') + "] " +
+                       std::to_string(percent) + "% " + detail;
+    const size_t width = line.size();
+    if (width < drawn_width_) line += std::string(drawn_width_ - width, ' ');
+    std::cerr << "\r" << line << std::flush;
+    drawn_width_ = std::max(drawn_width_, width);
+  }
+
   int64_t last_;
   bool on_;
-  bool shown_ = false;
+  size_t drawn_width_ = 0;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point drawn_{};
 };
@@ -120,10 +158,9 @@ bool Refuse(const std::string& what, const std::string& message) {
   return false;
 }
 
-// Reads the PLM file and the song, and keeps the song whole in `song` when
-// it is to be synthesised; false with the message printed.
-bool ReadInput(const Options& o, Show& show, SongClock& clock,
-               std::optional<plm::song::Song>& song) {
+// Reads the PLM file and the song, whose bytes go to `midi`; false with the
+// message printed.
+bool ReadInput(const Options& o, Show& show, SongClock& clock, std::vector<uint8_t>& midi) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!plm::file::ReadFileBytes(o.file.c_str(), bytes, error) ||
@@ -133,18 +170,20 @@ bool ReadInput(const Options& o, Show& show, SongClock& clock,
   if (!o.midi) return true;
   std::ifstream in(*o.midi, std::ios::binary);
   if (!in) return Refuse(*o.midi, "cannot open the song");
-  const std::vector<uint8_t> bytes_of_song(std::istreambuf_iterator<char>(in), {});
-  if (!clock.ReadSong(bytes_of_song)) return Refuse(*o.midi, "not a MIDI file");
-  if (o.wav) song = plm::song::Song::Read(bytes_of_song);
+  midi.assign(std::istreambuf_iterator<char>(in), {});
+  if (!clock.ReadSong(midi)) return Refuse(*o.midi, "not a MIDI file");
   return true;
 }
 
 // The song synthesised into the WAV file of --wav, with a progress bar.
 // Throws SynthError.
+// How the song is synthesised, for its WAV file and a video's sound.
+plm::synth::Settings SynthSettings(const Options& o) {
+  return {plm::synth::FindSoundfont(o.soundfont), o.sample_rate, o.release};
+}
+
 void WriteSongWav(const Options& o, const plm::song::Song& song) {
-  const plm::synth::Settings settings{plm::synth::FindSoundfont(o.soundfont), o.sample_rate,
-                                      o.release};
-  plm::synth::SongRenderer renderer(song, settings);
+  plm::synth::SongRenderer renderer(song, SynthSettings(o));
   ProgressBar bar(renderer.total_frames());
   plm::synth::WriteWav(renderer, *o.wav, [&bar](int64_t frames) { bar.Update(frames); });
   bar.Clear();
@@ -160,24 +199,33 @@ struct Outputs {
   std::unique_ptr<SheetOutput> sheet;
   std::string sheet_name;
   std::unique_ptr<GifOutput> gif;
+  std::unique_ptr<VideoOutput> video;
 
-  Outputs(const Options& o, const Show& show, const SongClock& clock) {
+  // Throws VideoError, before anything is written, for a video that
+  // cannot be made.
+  Outputs(const Options& o, const Show& show, const SongClock& clock,
+          std::span<const uint8_t> midi, VideoProgress* progress) {
     const std::vector<int64_t> moments = Moments(o.at, o.every, show.last);
     if (!moments.empty() && !o.sheet)
       frames = std::make_unique<FramesOutput>(moments, FramePrefix(o), o.scale);
-    if (o.sheet || (moments.empty() && !o.gif && !o.wav)) {
+    if (o.sheet || (moments.empty() && !o.gif && !o.video && !o.wav)) {
       const fs::path file(o.file);
       sheet_name = o.sheet ? *o.sheet
                            : (file.parent_path() / (file.stem().string() + "-sheet.png")).string();
       sheet = std::make_unique<SheetOutput>(clock, SheetStyle{o.columns, o.thumb_scale},
                                             o.sheet ? moments : std::vector<int64_t>{});
     }
-    if (o.gif) gif = std::make_unique<GifOutput>(*o.gif, clock, -show.origin, o.fps, o.scale);
+    if (o.gif)
+      gif = std::make_unique<GifOutput>(*o.gif, clock, -show.origin, o.fps.value_or(10), o.scale);
+    if (o.video)
+      video = std::make_unique<VideoOutput>(*o.video, clock, show.last, o.fps.value_or(30),
+                                            o.scale, o.midi ? SongAudio(midi, SynthSettings(o)) : nullptr,
+                                            progress);
   }
   std::vector<Observer*> observers() const {
     std::vector<Observer*> list;
     for (Observer* o : {static_cast<Observer*>(frames.get()), static_cast<Observer*>(sheet.get()),
-                        static_cast<Observer*>(gif.get())})
+                        static_cast<Observer*>(gif.get()), static_cast<Observer*>(video.get())})
       if (o) list.push_back(o);
     return list;
   }
@@ -187,26 +235,32 @@ struct Outputs {
       for (const std::string& name : frames->written()) std::cout << "wrote " << name << '\n';
     if (sheet) std::cout << "wrote " << sheet_name << " (" << sheet->count() << " pictures)\n";
     if (gif) std::cout << "wrote " << *gif->name() << " (" << gif->frames() << " frames)\n";
+    if (video)
+      std::cout << "wrote " << video->name() << " (" << video->frames() << " frames, "
+                << video->pictures() << " pictures)\n";
   }
 };
 
 int Run(const Options& o) {
   Show show;
   SongClock clock(48);
-  std::optional<plm::song::Song> song;
-  if (!ReadInput(o, show, clock, song)) return 1;
+  std::vector<uint8_t> midi;
+  if (!ReadInput(o, show, clock, midi)) return 1;
   if (o.wav) {
+    std::optional<plm::song::Song> song = plm::song::Song::Read(midi);
+    if (!song) return Refuse(*o.midi, "not a MIDI file");
     WriteSongWav(o, *song);
-    if (!o.sheet && !o.gif && o.at.empty() && o.every == 0) return 0;
+    if (!o.sheet && !o.gif && !o.video && o.at.empty() && o.every == 0) return 0;
   }
+  ProgressBar bar(show.last);
+  Outputs outputs(o, show, clock, midi, &bar);
   StderrLog log;
+  log.bar = &bar;
   std::unique_ptr<Font> font = HasText(show) ? LoadFont(o, log) : nullptr;
   Pictures pictures({fs::path(o.file).parent_path(), fs::path()}, log);
   Player player(pictures, font.get(), log);
-  Outputs outputs(o, show, clock);
-  ProgressBar bar(show.last);
-  log.bar = &bar;
-  Play(show, player, outputs.observers(), &bar);
+  // A video's bar counts its frames instead of ticks.
+  Play(show, player, outputs.observers(), outputs.video ? nullptr : &bar);
   bar.Clear();
   outputs.Finish();
   for (const std::string& note : PastTheEnd(Moments(o.at, o.every, show.last), show.last))
@@ -236,6 +290,11 @@ int main(int argc, char** argv) {
   } catch (const picture::PictureError& e) {
     return Fail("", e.what());
   } catch (const plm::synth::SynthError& e) {
+    return Fail("", e.what());
+  } catch (const VideoError& e) {
+    return Fail("", e.what());
+  } catch (const std::runtime_error& e) {
+    // What the song's sound fails with, one line, from its own thread.
     return Fail("", e.what());
   } catch (const std::bad_alloc&) {
     return Fail(o.file, "not enough memory");

@@ -15,6 +15,7 @@
 #include "picture/png_reader.h"
 #include "plmc/writer/pwrdout.h"
 #include "tests/cli_harness.h"
+#include "tests/smf_builder.h"
 #include "tools/plmview/testing/long_show.h"
 
 namespace {
@@ -287,6 +288,24 @@ TEST(PlmviewCliTest, ProgressBarOnATerminalForALongRender) {
   EXPECT_NE(seen.find("%"), std::string::npos) << seen;
   // The bar is wiped before the summary line.
   EXPECT_NE(seen.find("\rwrote long.gif ("), std::string::npos) << seen;
+}
+
+TEST(PlmviewCliTest, AVideosProgressBarCountsFramesAndSoundAndTimeLeft) {
+  plmtest::TempDir dir;
+  // Two minutes of show at a quarter size: a few seconds to encode.
+  plm::view::testing::WriteLongShow((dir / "long.plm").string(), 240);
+  using namespace plm::smfbuild;
+  Track conductor;
+  conductor.Tempo(0, 500000).EndOfTrack(240 * 480);
+  const Bytes song = SmfFile(1, 480).Add(conductor).Build();
+  dir.Write("long.mid", std::string(song.begin(), song.end()));
+  const std::string seen = OnATerminal(
+      dir.path(), {"long.plm", "--midi", "long.mid", "--video", "long.mkv", "--scale", "0.25"});
+  EXPECT_NE(seen.find("\r[#"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("/3660, sound "), std::string::npos) << seen;  // 120 s + 2 s, 30 a second
+  EXPECT_NE(seen.find("/122 s, "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" left"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\rwrote long.mkv (3660 frames, "), std::string::npos) << seen;
 }
 
 TEST(PlmviewCliTest, WithoutArgumentsTheUsageText) {
