@@ -474,8 +474,7 @@ bool PlainLines(std::string_view lines) {
 // lines (most are) is stored in one copy and its lines only counted, any
 // other piece line by line.
 void SourceFiles::StoreLines(LineReader& reader, int number) {
-  int lineno = 1;
-  int fileline = 1;  // every line counted, as an editor numbers them
+  int lineno = 1;  // every line counted, as an editor numbers them
   plmc::Utf8Shape shape = plmc::Utf8Shape::Ascii;  // of a file read as Shift-JIS
   bool newstretch = true;
   std::string_view lines;
@@ -502,7 +501,6 @@ void SourceFiles::StoreLines(LineReader& reader, int number) {
       }
       std::size_t n = CountLineFeeds(lines);
       lineno += static_cast<int>(n);
-      fileline += static_cast<int>(n);
       linecount += n;
       buffer.append(lines);
       continue;
@@ -511,7 +509,7 @@ void SourceFiles::StoreLines(LineReader& reader, int number) {
       const void* lf = std::memchr(lines.data(), '\n', lines.size());
       std::size_t n = lf != nullptr ? static_cast<const char*>(lf) - lines.data() + 1
                                     : lines.size();
-      reading = {number, fileline++};
+      reading = {number, lineno};
       StoreLine(lines.substr(0, n), number, lineno, newstretch, utf8.get());
       lines.remove_prefix(n);
     }
