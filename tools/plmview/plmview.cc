@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <iostream>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "common/version.h"
 #include "picture/png_picture.h"
 #include "plm/format/reader.h"
+#include "song/song_file.h"
 #include "tools/plmview/options.h"
 #include "tools/plmview/outputs.h"
 
@@ -124,10 +124,23 @@ bool ReadInput(const Options& o, Show& show, SongClock& clock) {
     return Refuse(o.file, error);
   clock = SongClock(show.timebase);
   if (!o.midi) return true;
-  std::ifstream in(*o.midi, std::ios::binary);
-  if (!in) return Refuse(*o.midi, "cannot open the song");
-  const std::vector<uint8_t> song(std::istreambuf_iterator<char>(in), {});
+  // Read so that a device that never ends is refused at once.
+  std::vector<uint8_t> song;
+  if (!plm::song::ReadSongFile(*o.midi, song, error))
+    return Refuse(*o.midi, error.starts_with("cannot open") ? "cannot open the song" : error);
   if (!clock.ReadSong(song)) return Refuse(*o.midi, "not a MIDI file");
+  return true;
+}
+
+// The places of --at as song ticks, added to the ticks given; false with
+// the message printed when one lies outside the song.
+bool ResolvePlaces(Options& o, const SongClock& clock) {
+  for (const AtPlace& place : o.places) {
+    std::string error;
+    const std::optional<int64_t> tick = clock.TickOfPlace(place.position, error);
+    if (!tick) return Refuse("--at " + place.text, error);
+    o.at.push_back(*tick);
+  }
   return true;
 }
 
@@ -167,10 +180,10 @@ struct Outputs {
   }
 };
 
-int Run(const Options& o) {
+int Run(Options o) {
   Show show;
   SongClock clock(48);
-  if (!ReadInput(o, show, clock)) return 1;
+  if (!ReadInput(o, show, clock) || !ResolvePlaces(o, clock)) return 1;
   StderrLog log;
   std::unique_ptr<Font> font = HasText(show) ? LoadFont(o, log) : nullptr;
   Pictures pictures({fs::path(o.file).parent_path(), fs::path()}, log);
