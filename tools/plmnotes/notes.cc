@@ -85,8 +85,6 @@ std::string Pad(const std::string& text, std::size_t width, bool left) {
   return left ? text + blanks : blanks + text;
 }
 
-std::string Quoted(const std::string& name) { return QuoteEventText(name); }
-
 // What is chosen, for messages: " in track 1 on channel 3 in measures 5 to 6".
 std::string Choice(const NotesOptions& o) {
   std::string s;
@@ -127,8 +125,6 @@ struct Row {
   int low = 127;
   int high = 0;
   std::int64_t alone = 0;  // notes that sound alone
-  std::int64_t lyrics = 0;
-  std::int64_t texts = 0;
 };
 
 // Counts the notes of `notes` (of one row, in the order of their note-ons)
@@ -177,15 +173,19 @@ void WriteTable(const Song& song, const NotesOptions& o, const std::vector<Note>
       << (measures == 1 ? " measure" : " measures") << "\n";
   out << "track  channel  notes  keys      melody     lyrics  texts  name\n";
   for (std::size_t t = 0; t < tracks.size(); ++t) {
-    Row counts;
+    std::int64_t lyrics = 0;
+    std::int64_t texts = 0;
     for (const Event& e : tracks[t].events) {
+      if (!e.IsMeta(song::kMetaLyric) && !e.IsMeta(song::kMetaText)) continue;
       if (!window.Holds(song, e.tick)) continue;
-      counts.lyrics += e.IsMeta(song::kMetaLyric);
-      counts.texts += e.IsMeta(song::kMetaText);
+      lyrics += e.IsMeta(song::kMetaLyric);
+      texts += e.IsMeta(song::kMetaText);
     }
+    // The rows of the track, one per channel, or one without notes.
     std::vector<Row> track_rows;
-    for (const auto& [key, r] : rows)
-      if (key.first == std::int64_t(t)) track_rows.push_back(r);
+    for (auto it = rows.lower_bound({std::int64_t(t), -1});
+         it != rows.end() && it->first.first == std::int64_t(t); ++it)
+      track_rows.push_back(it->second);
     if (track_rows.empty()) track_rows.push_back(Row{std::int64_t(t)});
     for (Row& r : track_rows) {
       const bool notes_here = r.channel >= 0;
@@ -200,9 +200,8 @@ void WriteTable(const Song& song, const NotesOptions& o, const std::vector<Note>
                     notes_here ? std::to_string(r.channel + 1).c_str() : "-",
                     static_cast<long long>(r.notes),
                     notes_here ? (KeyName(r.low) + "-" + KeyName(r.high)).c_str() : "-",
-                    melody.c_str(), static_cast<long long>(counts.lyrics),
-                    static_cast<long long>(counts.texts));
-      out << line << Quoted(tracks[t].name) << "\n";
+                    melody.c_str(), static_cast<long long>(lyrics), static_cast<long long>(texts));
+      out << line << QuoteEventText(tracks[t].name) << "\n";
     }
   }
   out << "List a track's notes with --track N (and --channel C for one channel of it).\n";
