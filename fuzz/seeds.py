@@ -66,6 +66,28 @@ def midi():
     put('smf', 'long_vlq.mid', head + chunk(b'MTrk', b'\x81\x82\x83\x84\x05\xff\x2f\x00'))
 
 
+def notes():
+    """Songs for plmnotes: a melody with lyrics in Shift-JIS, UTF-8 and
+    Latin-1, a triplet, a tie over a signature change, chords, drums, a note
+    never ended and a note-off that ends nothing."""
+    conductor = (vlq(0) + b'\xff\x03\x05Tempo' + vlq(0) + b'\xff\x58\x04\x04\x02\x18\x08'
+                 + vlq(768) + b'\xff\x58\x04\x03\x02\x18\x08' + vlq(576) + b'\xff\x2f\x00')
+    melody = (vlq(0) + b'\xff\x03\x06Melody' + vlq(0) + b'\xff\x05\x02\x82\xa0'
+              + vlq(0) + b'\x90\x3c\x64' + vlq(144) + b'\x80\x3c\x00'
+              + vlq(0) + b'\xff\x05\x03\xe3\x81\x82' + vlq(0) + b'\x90\x3e\x5a' + vlq(32) + b'\x3e\x00'
+              + vlq(0) + b'\x3f\x50' + vlq(32) + b'\x3f\x00' + vlq(0) + b'\x40\x50' + vlq(32) + b'\x40\x00'
+              + vlq(0) + b'\xff\x01\x05caf\xe9\r' + vlq(0) + b'\x41\x46' + vlq(300) + b'\x41\x00'
+              + vlq(0) + b'\x43\x40' + vlq(0) + b'\x80\x50\x00' + vlq(10) + b'\xff\x2f\x00')
+    band = (vlq(0) + b'\x91\x30\x50' + vlq(0) + b'\x34\x50' + vlq(0) + b'\x37\x50'
+            + vlq(384) + b'\x81\x30\x00' + vlq(0) + b'\x34\x00' + vlq(0) + b'\x37\x00'
+            + vlq(0) + b'\x99\x24\x64' + vlq(24) + b'\x89\x24\x00' + vlq(0) + b'\xff\x2f\x00')
+    head = chunk(b'MThd', struct.pack('>HHH', 1, 3, 96))
+    put('plmnotes', 'melody.mid',
+        head + chunk(b'MTrk', conductor) + chunk(b'MTrk', melody) + chunk(b'MTrk', band))
+    put('plmnotes', 'format0.mid',
+        chunk(b'MThd', struct.pack('>HHH', 0, 1, 480)) + chunk(b'MTrk', melody))
+
+
 def bmp(bits, width, height, palette, pixels, compression=0, sizeimage=None):
     info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, bits, compression,
                        len(pixels) if sizeimage is None else sizeimage, 2835, 2835, len(palette), 0)
@@ -188,6 +210,7 @@ def words_files():
 if __name__ == '__main__':
     scripts()
     midi()
+    notes()
     pictures()
     gifs()
     utf8_scripts()

@@ -10,8 +10,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "plmc compiles EPL scripts into PLM event files that a player runs in step
 with a MIDI song; plmdump lists PLM files; plmview draws what a player
-shows for them (frames, contact sheets, animated GIFs); plmlyrics writes
-the script lines that show a song's lyrics in time with it; idxroll and
+shows for them (frames, contact sheets, animated GIFs, videos); plmnotes
+lists the notes of a MIDI song in a script's terms; plmlyrics writes the
+script lines that show a song's lyrics in time with it; idxroll and
 hueprint prepare palette BMP pictures; bmp2png and gif2png convert pictures
 to PNG keeping their palette indices.")
 set(PLM_PACKAGE_CONTACT "The plm developers <plm-developers@example.org>" CACHE STRING

@@ -66,6 +66,10 @@ void MeasureMap::Advance(std::uint64_t delta) {
 bool MeasureMap::AddSignature(std::int64_t tick, std::span<const std::uint8_t> data) {
   const std::int64_t size = MeasureSize(division_, data);
   if (size <= 0) return false;
+  // Where the signature's measure begins: the measures since the last
+  // signature's, at its length (4/4 from 0 before the first).
+  const Stretch last = StretchOfMeasure(measure_);
+  starts_.push_back(MeasuresAfter(last.start, measure_ - last.first, last.length));
   length_ = size;
   signatures_.push_back({measure_, tick, size});
   // A beat is a note of the denominator's value, at least 1 tick.
@@ -93,21 +97,30 @@ std::int64_t MeasureMap::MeasureStart(std::span<const TimeSignature> signatures,
 }
 
 std::int64_t MeasureMap::MeasureStart(std::int64_t measure) const {
-  return MeasureStart(signatures_, division_, measure);
+  if (measure <= 0) return 0;
+  const Stretch s = StretchOfMeasure(measure);
+  return MeasuresAfter(s.start, measure - s.first, s.length);
 }
 
+MeasureMap::Stretch MeasureMap::StretchOf(std::size_t count) const {
+  if (count == 0) return {0, 0, 4 * division_, division_};
+  const std::size_t i = count - 1;
+  return {signatures_[i].measure, starts_[i], signatures_[i].measuresize, beats_[i]};
+}
+
+// The signatures in force are those whose measure is not past `measure`
+// (their measures never decrease), the last of them ruling.
 MeasureMap::Stretch MeasureMap::StretchOfMeasure(std::int64_t measure) const {
-  const Applied a = Walk(signatures_, division_, [measure](const TimeSignature& s, std::int64_t) {
-    return s.measure <= measure;
-  });
-  return {a.first, a.start, a.length, a.count ? beats_[a.count - 1] : division_};
+  const auto end = std::upper_bound(
+      signatures_.begin(), signatures_.end(), measure,
+      [](std::int64_t m, const TimeSignature& s) { return m < s.measure; });
+  return StretchOf(std::size_t(end - signatures_.begin()));
 }
 
+// Likewise those whose measure begins at `tick` or before it.
 MeasureMap::Stretch MeasureMap::StretchOfTick(std::int64_t tick) const {
-  const Applied a = Walk(signatures_, division_, [tick](const TimeSignature&, std::int64_t start) {
-    return start <= tick;
-  });
-  return {a.first, a.start, a.length, a.count ? beats_[a.count - 1] : division_};
+  const auto end = std::upper_bound(starts_.begin(), starts_.end(), tick);
+  return StretchOf(std::size_t(end - starts_.begin()));
 }
 
 MeasurePosition MeasureMap::PositionOf(std::int64_t tick) const {

@@ -81,12 +81,18 @@ class MeasureMap {
     std::int64_t length = 0;
     std::int64_t beat = 0;
   };
+  // The stretch of the first `count` signatures' last (4/4 from 0 for none).
+  Stretch StretchOf(std::size_t count) const;
   Stretch StretchOfMeasure(std::int64_t measure) const;
   Stretch StretchOfTick(std::int64_t tick) const;
 
   std::int64_t division_;
   std::vector<TimeSignature> signatures_;
   std::vector<std::int64_t> beats_;  // a beat of each signature, in ticks
+  // The tick at which the measure of each signature begins: in order, so
+  // that the signature in force at a tick or a measure is found by binary
+  // search.
+  std::vector<std::int64_t> starts_;
   // While building: measures completed, ticks into the current measure and
   // its length.
   std::int64_t measure_ = 0;

@@ -21,6 +21,7 @@ const std::string kIdxroll = IDXROLL_PATH;
 const std::string kHueprint = HUEPRINT_PATH;
 const std::string kBmp2png = BMP2PNG_PATH;
 const std::string kGif2png = GIF2PNG_PATH;
+const std::string kPlmnotes = PLMNOTES_PATH;
 
 // One program's answer: its exit status and a text its output (standard
 // output and standard error together) ends with.
@@ -68,11 +69,12 @@ TEST_F(BadInputTest, MissingFiles) {
       {kHueprint, {"gone"}, 1, "\nCannot read a file.\n"},
       {kBmp2png, {"gone.bmp"}, 1, "bmp2png: gone.bmp: Cannot read the file: No such file or directory.\n"},
       {kGif2png, {"gone.gif"}, 1, "gif2png: gone.gif: Not a readable GIF file: Failed to open given file.\n"},
+      {kPlmnotes, {"gone.mid"}, 1, "plmnotes: gone.mid: cannot open: No such file or directory\n"},
   });
 }
 
 TEST_F(BadInputTest, FolderGivenAsAFile) {
-  for (const char* name : {"d.epl", "d.plm", "d.bmp", "d.gif"}) {
+  for (const char* name : {"d.epl", "d.plm", "d.bmp", "d.gif", "d.mid"}) {
     std::filesystem::create_directory(dir / name);
     inputs.push_back(name);
   }
@@ -85,6 +87,7 @@ TEST_F(BadInputTest, FolderGivenAsAFile) {
       {kHueprint, {"d.bmp"}, 1, "\nCannot read a folder as a file.\n"},
       {kBmp2png, {"d.bmp"}, 1, "bmp2png: d.bmp: Cannot read a folder as a file.\n"},
       {kGif2png, {"d.gif"}, 1, "gif2png: d.gif: Cannot read a folder as a file.\n"},
+      {kPlmnotes, {"d.mid"}, 1, "plmnotes: d.mid: cannot read: Is a directory\n"},
   });
 }
 
@@ -118,7 +121,7 @@ TEST_F(BadInputTest, FolderNamedByAScript) {
 }
 
 TEST_F(BadInputTest, EmptyFiles) {
-  for (const char* name : {"e.plm", "e.bmp", "e.gif"}) Input(name, "");
+  for (const char* name : {"e.plm", "e.bmp", "e.gif", "e.mid"}) Input(name, "");
   Expect({
       {kPlmdump, {"e.plm"}, 1, "plmdump: e.plm: not a PLM file (wrong magic)\n"},
       {kPlmview, {"e.plm"}, 1, "plmview: e.plm: not a PLM file (wrong magic)\n"},
@@ -126,6 +129,7 @@ TEST_F(BadInputTest, EmptyFiles) {
       {kHueprint, {"e.bmp"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
       {kBmp2png, {"e.bmp"}, 1, "bmp2png: e.bmp: Not a BMP file: shorter than its headers.\n"},
       {kGif2png, {"e.gif"}, 1, "gif2png: e.gif: Not a readable GIF file: Failed to read from given file.\n"},
+      {kPlmnotes, {"e.mid"}, 1, "plmnotes: e.mid: not a MIDI file\n"},
   });
   // An empty script compiles to a PLM file of no records.
   Input("e.epl", "");
@@ -139,7 +143,7 @@ TEST_F(BadInputTest, EmptyFiles) {
 TEST_F(BadInputTest, BinaryGarbage) {
   std::string garbage;
   for (int i = 0; i < 12 * 256; ++i) garbage.push_back(static_cast<char>(i % 256));
-  for (const char* name : {"g.epl", "g.plm", "g.bmp", "g.gif"}) Input(name, garbage);
+  for (const char* name : {"g.epl", "g.plm", "g.bmp", "g.gif", "g.mid"}) Input(name, garbage);
   Expect({
       {kPlmdump, {"g.plm"}, 1, "plmdump: g.plm: not a PLM file (wrong magic)\n"},
       {kPlmview, {"g.plm"}, 1, "plmview: g.plm: not a PLM file (wrong magic)\n"},
@@ -147,6 +151,7 @@ TEST_F(BadInputTest, BinaryGarbage) {
       {kHueprint, {"g.bmp"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
       {kBmp2png, {"g.bmp"}, 1, "bmp2png: g.bmp: Not a BMP file: no \"BM\" signature.\n"},
       {kGif2png, {"g.gif"}, 1, "gif2png: g.gif: Not a readable GIF file: Data is not in GIF format.\n"},
+      {kPlmnotes, {"g.mid"}, 1, "plmnotes: g.mid: not a MIDI file\n"},
   });
   RunResult r = RunProgram(kPlmc, {"g"}, dir.path());
   EXPECT_EQ(r.status, 1);
@@ -156,7 +161,7 @@ TEST_F(BadInputTest, BinaryGarbage) {
 // A device that never ends (/dev/zero, reached through links: a name
 // starting with "/" is a plmc switch).
 TEST_F(BadInputTest, DeviceThatNeverEnds) {
-  for (const char* name : {"z.epl", "z.plm", "z.bmp", "z.gif"}) Link(name, "/dev/zero");
+  for (const char* name : {"z.epl", "z.plm", "z.bmp", "z.gif", "z.mid"}) Link(name, "/dev/zero");
   Expect({
       {kPlmc, {"z"}, 1, "\nファイルが大きすぎます 'z.epl' (スクリプトとインクルードファイルは合わせて 1 GiB まで)\n"},
       {kPlmdump, {"z.plm"}, 1, "plmdump: z.plm: not a PLM file (wrong magic)\n"},
@@ -165,6 +170,7 @@ TEST_F(BadInputTest, DeviceThatNeverEnds) {
       {kHueprint, {"z.bmp"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
       {kBmp2png, {"z.bmp"}, 1, "bmp2png: z.bmp: Not a BMP file: no \"BM\" signature.\n"},
       {kGif2png, {"z.gif"}, 1, "gif2png: z.gif: Not a readable GIF file: Data is not in GIF format.\n"},
+      {kPlmnotes, {"z.mid"}, 1, "plmnotes: z.mid: not a MIDI file\n"},
   });
 }
 

@@ -37,6 +37,7 @@ const Program kPrograms[] = {
     {GIF2PNG_PATH, {"g.gif"}, false},
     {PLMVIEW_PATH, {"a.plm", "--at", "0"}, false},
     {PLMLYRICS_PATH, {"s.mid", "--kar", "-o", "s.epl"}, false},
+    {PLMNOTES_PATH, {"song.mid"}, false},
 };
 
 class InfoOptionsTest : public testing::Test {
@@ -56,6 +57,10 @@ class InfoOptionsTest : public testing::Test {
     dir.Write("s.mid", std::string(song.begin(), song.end()));
     // The PLM file plmdump lists: the work of plmc on a.epl.
     ASSERT_EQ(RunProgram(PLMC_PATH, {"a"}, dir.path()).status, 0);
+    // The song plmnotes lists: one note.
+    dir.Write("song.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0c"
+                                      "\0\x90\x3c\x64\x60\x80\x3c\0\0\xff\x2f\0",
+                                      34));
   }
   RunResult Run(const Program& p, const std::vector<std::string>& args) const {
     return RunProgram(p.path, args, dir.path());

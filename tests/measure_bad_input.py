@@ -18,7 +18,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIMIT_SECONDS = 2.0
 LIMIT_KB = 300 * 1024
 TIMEOUT_SECONDS = 20
-PROGRAMS = ['plmc', 'plmdump', 'plmview', 'idxroll', 'hueprint', 'bmp2png', 'gif2png']
+PROGRAMS = ['plmc', 'plmdump', 'plmview', 'idxroll', 'hueprint', 'bmp2png', 'gif2png',
+            'plmnotes']
 
 
 # --- Files of the bad-input table -----------------------------------------
@@ -106,13 +107,13 @@ def table_cases(plmc):
     every = lambda n: [('plmc', [n + '.epl']), ('plmdump', [n + '.plm']),
                        ('plmview', [n + '.plm']), ('idxroll', [n + '.bmp', '1', 'o']),
                        ('hueprint', [n + '.bmp']), ('bmp2png', [n + '.bmp']),
-                       ('gif2png', [n + '.gif'])]
-    exts = ['epl', 'plm', 'bmp', 'gif']
+                       ('gif2png', [n + '.gif']), ('plmnotes', [n + '.mid'])]
+    exts = ['epl', 'plm', 'bmp', 'gif', 'mid']
     case('missing file', {}, every('gone'))
     case('folder', {'d.' + e: None for e in exts}, every('d'))
     case('empty file', {'e.' + e: b'' for e in exts}, every('e'))
     case('binary garbage', {'g.' + e: GARBAGE for e in exts}, every('g'))
-    case('/dev/zero', {'z.' + e: '/dev/zero' for e in ['plm', 'bmp', 'gif']},
+    case('/dev/zero', {'z.' + e: '/dev/zero' for e in ['plm', 'bmp', 'gif', 'mid']},
          [r for r in every('z') if r[0] != 'plmc'])
     case('/dev/zero included', {'s.epl': HEADER + b'#include "/dev/zero"\n'}, [('plmc', ['s'])])
 
@@ -150,7 +151,8 @@ def table_cases(plmc):
     }
     timing = HEADER + b'SetTime(5);\nStart();\nEnd();\n'
     for label, data in midis.items():
-        case(label, {'s.epl': timing, 'm.mid': data}, [('plmc', ['s', 's.plm', 'm.mid'])])
+        case(label, {'s.epl': timing, 'm.mid': data},
+             [('plmc', ['s', 's.plm', 'm.mid']), ('plmnotes', ['m.mid'])])
 
     # PLM files: a real one cut short, with bytes after it, with a
     # variable-length number of 5 bytes put where its records start.
@@ -217,7 +219,10 @@ def table_cases(plmc):
 SONG_SCRIPT = HEADER + b'SetTime(5);\nStart();\nSetTime(9, 3);\nStart();\nEnd();\n'
 CORPORA = {
     'compile': [('s.epl', None, 'plmc', ['s'])],
-    'smf': [('m.mid', SONG_SCRIPT, 'plmc', ['s', 's.plm', 'm.mid'])],
+    'smf': [('m.mid', SONG_SCRIPT, 'plmc', ['s', 's.plm', 'm.mid']),
+            ('m.mid', None, 'plmnotes', ['m.mid'])],
+    'plmnotes': [('m.mid', None, 'plmnotes', ['m.mid']),
+                 ('m.mid', None, 'plmnotes', ['m.mid', '--track', '1'])],
     'bitmap': [('p.bmp', None, 'idxroll', ['p', '3', 'o']), ('p.bmp', None, 'hueprint', ['p'])],
     'bmp2png': [('p.bmp', None, 'bmp2png', ['p.bmp'])],
     'gif2png': [('p.gif', None, 'gif2png', ['p.gif'])],

@@ -1,11 +1,13 @@
 #include "tools/plmdump/listing.h"
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <variant>
 
 #include "plm/format/plm_format.h"
 #include "plm/format/reader.h"
+#include "song/place.h"
 
 namespace plm::dump {
 namespace {
@@ -185,16 +187,43 @@ std::string Describe(const Record& r) {
   return text;
 }
 
+// The tick of the song's time 0 in `file`: its first start record's, else
+// its first data record's; 0 when it has none (or is damaged before it).
+uint64_t SongOrigin(std::span<const uint8_t> file) {
+  std::string ignored;
+  StringReporter reporter(ignored);
+  Reader reader(file, reporter);
+  if (!reader.Prologue()) return 0;
+  std::optional<uint64_t> first;
+  for (Record r; reader.Next(r);) {
+    if (r.block != Block::Data) continue;
+    if (std::holds_alternative<Start>(r.fields)) return r.tick;
+    if (!first) first = r.tick;
+  }
+  return first.value_or(0);
+}
+
 }  // namespace
 
-bool ListPlm(std::span<const uint8_t> file, std::ostream& out, std::string& error) {
+bool ListPlm(std::span<const uint8_t> file, std::ostream& out, std::string& error,
+             const song::MeasureMap* measures) {
   StringReporter reporter(error);
   Reader reader(file, reporter);
   if (!reader.Prologue()) return false;
   out << "magic \"" << kMagicText << "\" version " << kFormatVersion << "\n-- header block\n";
+  const uint64_t origin = measures ? SongOrigin(file) : 0;
+  int64_t timebase = 48;
   Record r;
   while (reader.Next(r)) {
-    if (r.block == Block::Data) out << r.tick << " +" << r.delta << ' ';
+    const TimeBase* tb = std::get_if<TimeBase>(&r.fields);
+    if (tb && r.block == Block::Header && tb->tb > 0) timebase = tb->tb;
+    if (r.block == Block::Data) {
+      out << r.tick << ' ';
+      if (measures && r.tick < origin) out << "- ";
+      if (measures && r.tick >= origin)
+        out << song::FormatPlace(measures->PositionOf(int64_t(r.tick - origin), timebase)) << ' ';
+      out << '+' << r.delta << ' ';
+    }
     out << Describe(r) << '\n';
     if (r.block == Block::Header && std::holds_alternative<End>(r.fields))
       out << "-- data block\n";

@@ -43,6 +43,40 @@ std::string AfterPrologue(std::string_view rest) {
   return listing;
 }
 
+// With a song's measures each data record's place follows its tick,
+// counted from the start record; records before it have none.
+TEST(ListingTest, PlacesInTheSongBesideTheTicks) {
+  Bytes file = Written([](PBinaryOut& w) {
+    w.TimeBase(48);
+    w.End();
+    w.AllocatePalette(0);
+    w.SetTime(24);
+    w.Start();
+    w.SetTime(200);
+    w.StorePalette(0);
+    w.SetTime(400);
+    w.FreePalette(0);
+  });
+  // Two measures of 4/4, then 3/4, at 96 ticks a quarter note.
+  song::MeasureMap measures(96);
+  const uint8_t four[] = {4, 2};
+  const uint8_t three[] = {3, 2};
+  measures.AddSignature(0, four);
+  measures.Advance(768);
+  measures.AddSignature(768, three);
+  std::ostringstream out;
+  std::string error;
+  ASSERT_TRUE(ListPlm(file, out, error, &measures)) << error;
+  EXPECT_EQ(out.str(), AfterPrologue("TimeBase tb=48\n"
+                                     "End\n"
+                                     "-- data block\n"
+                                     "0 - +0 AllocatePalette pal=0\n"
+                                     "24 1:1:0 +24 Start ========================================\n"
+                                     "224 2:1:8 +200 StorePalette pal=0\n"
+                                     "424 3:1:16 +200 FreePalette pal=0\n"
+                                     "424 3:1:16 +0 End\n"));
+}
+
 TEST(ListingTest, WorkedExample) {
   Bytes file = Written([](PBinaryOut& w) {
     plm::testing::WriteWorkedExample(w);

@@ -107,7 +107,14 @@ TEST(PlmdumpCliTest, MissingFileAndBadUsage) {
   EXPECT_EQ(endless.err, "plmdump: /dev/zero: not a PLM file (wrong magic)\n");
   plmtest::RunResult usage = RunPlmdump({});
   EXPECT_EQ(usage.status, 1);
-  EXPECT_EQ(usage.err, "usage: plmdump FILE\n");
+  EXPECT_TRUE(usage.err.starts_with("usage: plmdump [--midi SONG.mid] FILE\n")) << usage.err;
+  // A song that cannot be read ends the run before the listing.
+  for (const char* song : {"/dev/zero", "does-not-exist.mid"}) {
+    plmtest::RunResult bad_song = RunPlmdump({"--midi", song, "/dev/zero"});
+    EXPECT_EQ(bad_song.status, 1);
+    EXPECT_EQ(bad_song.out, "");
+    EXPECT_EQ(bad_song.err.substr(0, 9 + std::string(song).size()), "plmdump: " + std::string(song));
+  }
 }
 
 TEST(PlmdumpCliTest, FullOutputIsAFailure) {

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <type_traits>
+
+#include "song/place.h"
 
 namespace plm::view {
 namespace {
@@ -65,6 +68,10 @@ bool SetSampleRate(const std::string& value, Options& o) {
 }
 
 bool AddMoment(const std::string& value, Options& o) {
+  if (std::optional<song::MeasurePosition> place = song::ParsePlace(value)) {
+    o.places.push_back({value, *place});
+    return true;
+  }
   int64_t tick = 0;
   if (!Integer(value, 0, kMaxTick, tick)) return false;
   o.at.push_back(tick);
@@ -141,7 +148,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     const std::string& v = args[++i];
     if (!option->set(v, o)) {
       error = "bad value for " + a + ": '" + v + "'";
-      if (!option->values.empty()) error += " (" + std::string(option->values) + ")";
+      // A value with a colon was meant as a place.
+      if (option->set == AddMoment && v.find(':') != std::string::npos)
+        error += " (a place is MEASURE:BEAT or MEASURE:BEAT:TICK, measure and beat from 1)";
+      else if (!option->values.empty())
+        error += " (" + std::string(option->values) + ")";
       return false;
     }
   }
@@ -151,6 +162,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   }
   if (o.wav && !o.midi) {
     error = "--wav needs the song: --midi SONG.mid";
+    return false;
+  }
+  if (!o.places.empty() && !o.midi) {
+    error = "--at " + o.places.front().text + " is a place in the song's measures: it needs --midi SONG.mid";
     return false;
   }
   return true;

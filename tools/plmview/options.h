@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "song/measures.h"
+
 namespace plm::view {
 
 inline constexpr const char kUsage[] =
@@ -15,7 +17,9 @@ inline constexpr const char kUsage[] =
     "Draws what a player shows for a PLM file.\n"
     "\n"
     "Moments (song ticks; with --midi counted from the show's first start record):\n"
-    "  --at TICK          the display at TICK (repeatable)\n"
+    "  --at MOMENT        the display at MOMENT (repeatable): a TICK, or with --midi\n"
+    "                     a place MEASURE:BEAT or MEASURE:BEAT:TICK (measure and\n"
+    "                     beat from 1, as SetTime counts measures)\n"
     "  --every N          the display every N ticks from 0 to the end\n"
     "  -o, --output PATH  frames at the moments go to PATH: a folder (existing, or\n"
     "                     ending in /) or a name prefix; default FILE without .plm\n"
@@ -50,9 +54,16 @@ inline constexpr const char kUsage[] =
     "contact sheet FILE-sheet.png beside FILE. Pictures of load records are PNG\n"
     "files looked up relative to FILE's folder, then the working directory.\n";
 
+// A moment of --at given as a place in the song's measures.
+struct AtPlace {
+  std::string text;                // as given: "5:2", "5:2:24"
+  song::MeasurePosition position;  // measure and beat from 0
+};
+
 struct Options {
   std::string file;
   std::vector<int64_t> at;
+  std::vector<AtPlace> places;  // ticks once the song is read
   int64_t every = 0;
   std::optional<std::string> output;
   std::optional<std::string> sheet;
@@ -73,7 +84,7 @@ struct Options {
 // Reads the arguments after the program name (--help, -h and --version
 // are answered before). On a bad command line returns false with a
 // one-line message in `error`. The options come from one table, in which
-// every option takes a value.
+// every option takes a value. A place given to --at needs --midi.
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error);
 
 // The names of the options of that table, in kUsage's order.

@@ -43,6 +43,15 @@ TEST(OptionsTest, EveryOptionStoresItsValue) {
   EXPECT_EQ(o.soundfont, "s.sf2");
   EXPECT_EQ(o.sample_rate, 44100);
   EXPECT_EQ(o.release, 60);
+  EXPECT_TRUE(o.places.empty());
+
+  const Options places = Parsed({"--at", "5:2", "--midi", "s.mid", "--at", "96", "--at", "1:1:47",
+                                 "show.plm"});
+  EXPECT_EQ(places.at, (std::vector<int64_t>{96}));
+  ASSERT_EQ(places.places.size(), 2u);
+  EXPECT_EQ(places.places[0].text, "5:2");
+  EXPECT_EQ(places.places[0].position, (song::MeasurePosition{4, 1, 0}));
+  EXPECT_EQ(places.places[1].position, (song::MeasurePosition{0, 0, 47}));
 }
 
 TEST(OptionsTest, DefaultsAndTheLaterOfTwoValues) {
@@ -69,6 +78,8 @@ TEST(OptionsTest, DefaultsAndTheLaterOfTwoValues) {
 
 TEST(OptionsTest, BadCommandLinesSayWhatIsWrong) {
   const std::string range = " (a moment is a song tick from 0 to 1099511627776)";
+  const std::string place =
+      " (a place is MEASURE:BEAT or MEASURE:BEAT:TICK, measure and beat from 1)";
   struct Case { Args args; std::string error; };
   const Case cases[] = {
       {{}, "no PLM file given"},
@@ -85,6 +96,11 @@ TEST(OptionsTest, BadCommandLinesSayWhatIsWrong) {
       {{"a.plm", "--at", "-1"}, "bad value for --at: '-1'" + range},
       {{"a.plm", "--at", "-1099511627777"}, "bad value for --at: '-1099511627777'" + range},
       {{"a.plm", "--at", "12x"}, "bad value for --at: '12x'" + range},
+      {{"a.plm", "--midi", "s.mid", "--at", "0:1"}, "bad value for --at: '0:1'" + place},
+      {{"a.plm", "--midi", "s.mid", "--at", "5:0"}, "bad value for --at: '5:0'" + place},
+      {{"a.plm", "--midi", "s.mid", "--at", "5:2:"}, "bad value for --at: '5:2:'" + place},
+      {{"a.plm", "--midi", "s.mid", "--at", "5:2:1:1"}, "bad value for --at: '5:2:1:1'" + place},
+      {{"a.plm", "--at", "5:2"}, "--at 5:2 is a place in the song's measures: it needs --midi SONG.mid"},
       {{"a.plm", "--every", "0"}, "bad value for --every: '0'"},
       {{"a.plm", "--columns", "1001"}, "bad value for --columns: '1001'"},
       {{"a.plm", "--columns", "0"}, "bad value for --columns: '0'"},

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <iostream>
 #include <memory>
@@ -26,6 +25,7 @@
 #include "picture/png_picture.h"
 #include "plm/format/reader.h"
 #include "song/song.h"
+#include "song/song_file.h"
 #include "synth/synth.h"
 #include "synth/wav_file.h"
 #include "tools/plmview/options.h"
@@ -168,20 +168,32 @@ bool ReadInput(const Options& o, Show& show, SongClock& clock, std::vector<uint8
     return Refuse(o.file, error);
   clock = SongClock(show.timebase);
   if (!o.midi) return true;
-  std::ifstream in(*o.midi, std::ios::binary);
-  if (!in) return Refuse(*o.midi, "cannot open the song");
-  midi.assign(std::istreambuf_iterator<char>(in), {});
+  // Read so that a device that never ends is refused at once.
+  if (!plm::song::ReadSongFile(*o.midi, midi, error))
+    return Refuse(*o.midi, error.starts_with("cannot open") ? "cannot open the song" : error);
   if (!clock.ReadSong(midi)) return Refuse(*o.midi, "not a MIDI file");
   return true;
 }
 
-// The song synthesised into the WAV file of --wav, with a progress bar.
-// Throws SynthError.
+// The places of --at as song ticks, added to the ticks given; false with
+// the message printed when one lies outside the song.
+bool ResolvePlaces(Options& o, const SongClock& clock) {
+  for (const AtPlace& place : o.places) {
+    std::string error;
+    const std::optional<int64_t> tick = clock.TickOfPlace(place.position, error);
+    if (!tick) return Refuse("--at " + place.text, error);
+    o.at.push_back(*tick);
+  }
+  return true;
+}
+
 // How the song is synthesised, for its WAV file and a video's sound.
 plm::synth::Settings SynthSettings(const Options& o) {
   return {plm::synth::FindSoundfont(o.soundfont), o.sample_rate, o.release};
 }
 
+// The song synthesised into the WAV file of --wav, with a progress bar.
+// Throws SynthError.
 void WriteSongWav(const Options& o, const plm::song::Song& song) {
   plm::synth::SongRenderer renderer(song, SynthSettings(o));
   ProgressBar bar(renderer.total_frames());
@@ -241,11 +253,11 @@ struct Outputs {
   }
 };
 
-int Run(const Options& o) {
+int Run(Options o) {
   Show show;
   SongClock clock(48);
   std::vector<uint8_t> midi;
-  if (!ReadInput(o, show, clock, midi)) return 1;
+  if (!ReadInput(o, show, clock, midi) || !ResolvePlaces(o, clock)) return 1;
   if (o.wav) {
     std::optional<plm::song::Song> song = plm::song::Song::Read(midi);
     if (!song) return Refuse(*o.midi, "not a MIDI file");

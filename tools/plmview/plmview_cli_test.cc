@@ -226,6 +226,7 @@ TEST(PlmviewCliTest, OutputThatCannotBeWrittenIsOneLineAndExitOne) {
        "plmview: Cannot write no/f-000005.png: No such file or directory.\n"},
       {{"show.plm", "--midi", "song.mid"}, "plmview: song.mid: not a MIDI file\n"},
       {{"show.plm", "--midi", "none.mid"}, "plmview: none.mid: cannot open the song\n"},
+      {{"show.plm", "--midi", "/dev/zero"}, "plmview: /dev/zero: not a MIDI file\n"},
   };
   for (const Case& c : cases) {
     plmtest::RunResult run = Plmview(dir.path(), c.args);
@@ -256,6 +257,65 @@ TEST(PlmviewCliTest, BadInputGivesOneLineAndExitOne) {
     EXPECT_EQ(run.status, 1) << c.err;
     EXPECT_EQ(run.err, c.err);
   }
+}
+
+// Two 4/4 measures, then four of 3/4, at 480 ticks a quarter note.
+std::string MeterSong() {
+  using namespace plm::smfbuild;
+  Track conductor;
+  conductor.TimeSignature(0, 4, 2).TimeSignature(3840, 3, 2).EndOfTrack(5760);
+  const Bytes bytes = SmfFile(0, 480).Add(conductor).Build();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Moments given as places in the song's measures are the ticks the
+// compiler's SetTime gives them, across the change from 4/4 to 3/4.
+TEST(PlmviewCliTest, MomentsAsPlacesOfTheSong) {
+  plmtest::TempDir dir;
+  dir.Write("song.mid", MeterSong());
+  dir.Write("show.epl",
+            "PelmorWRD(2);\nStart();\nSetTime(2, 120);\nBoxFill(0, 0, 9, 9, 2);\n"
+            "SetTime(3, 48);\nBoxFill(0, 0, 9, 9, 4);\nSetTime(4);\nBoxFill(0, 0, 9, 9, 6);\n");
+  plmtest::RunResult run =
+      plmtest::RunProgram(PLMC_PATH, {"show.epl", "show.plm", "song.mid"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  // 2:3:24 is SetTime(2, 120), 3:2 SetTime(3, 48), 4:1:0 SetTime(4).
+  run = Plmview(dir.path(), {"show.plm", "--midi", "song.mid", "-o", "f-", "--at", "2:3:24",
+                             "--at", "3:2", "--at", "4:1:0", "--at", "100"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "wrote f-000100.png\nwrote f-000312.png\nwrote f-000432.png\nwrote f-000528.png\n");
+  // Each frame shows the box of its SetTime.
+  const std::pair<const char*, uint8_t> colours[] = {
+      {"f-000312.png", 255}, {"f-000432.png", 0}, {"f-000528.png", 255}};
+  for (const auto& [leaf, red] : colours) {
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(Pixels(dir / leaf, w, h)[0], red) << leaf;
+  }
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--at", "3:4"}, "plmview: --at 3:4: measure 3 has 3 beats\n"},
+      {{"--at", "1:5"}, "plmview: --at 1:5: measure 1 has 4 beats\n"},
+      {{"--at", "1:1:48"}, "plmview: --at 1:1:48: beat 1 of measure 1 is 48 ticks long\n"},
+      {{"--at", "7:1"}, "plmview: --at 7:1: the song has 6 measures\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"show.plm", "--midi", "song.mid"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    run = Plmview(dir.path(), args);
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  run = Plmview(dir.path(), {"show.plm", "--at", "3:2"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "plmview: --at 3:2 is a place in the song's measures: it needs --midi SONG.mid\n"
+            "Try 'plmview --help'.\n");
 }
 
 // Runs plmview with its standard output and standard error on a terminal

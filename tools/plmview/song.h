@@ -32,11 +32,16 @@ class SongClock {
   // "TICK", or with a song "TICK M:B" (measure and beat from 1) for a tick
   // at or after the song's time 0.
   std::string Label(int64_t tick) const;
+  // With a song, the tick (from the song's time 0) of a place in its
+  // measures; nothing, with what is out of range in `error`, for a beat
+  // or tick the measure does not have or a measure past the song's last.
+  std::optional<int64_t> TickOfPlace(const song::MeasurePosition& place, std::string& error) const;
 
  private:
   unsigned timebase_;
   std::optional<song::TempoMap> tempo_;
   std::optional<song::MeasureMap> measures_;
+  int64_t measures_in_song_ = 0;  // measures up to the song's end
 };
 
 }  // namespace plm::view
