@@ -2,6 +2,7 @@
 // in listing.h), with the song's measures beside the ticks when given.
 // Damaged input gives one line on stderr and exit status 1. --help, -h and
 // --version are answered as in every program of the tool chain.
+#include <cstddef>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -46,9 +47,13 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = plm::AnswerInfoOption(argc, argv, kText)) return *status;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<std::string> midi;
-  if (args.size() == 3 && args[0] == "--midi") {
-    midi = args[1];
-    args.erase(args.begin(), args.begin() + 2);
+  // --midi SONG stands before or after the file, as options do in plmview.
+  for (std::size_t i : {std::size_t{0}, std::size_t{1}}) {
+    if (args.size() == 3 && args[i] == "--midi") {
+      midi = args[i + 1];
+      args.erase(args.begin() + std::ptrdiff_t(i), args.begin() + std::ptrdiff_t(i) + 2);
+      break;
+    }
   }
   if (args.size() != 1) {
     std::cerr << kText.usage;

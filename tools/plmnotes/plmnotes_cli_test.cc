@@ -85,6 +85,11 @@ TEST(PlmnotesCliTest, PlacesAgreeWithTheCompilersSetTime) {
     const auto notes = LinesWith(run.out, " C4 ");
     run = plmtest::RunProgram(PLMDUMP_PATH, {"--midi", "song.mid", "show.plm"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
+    // The option may follow the file too.
+    const plmtest::RunResult after =
+        plmtest::RunProgram(PLMDUMP_PATH, {"show.plm", "--midi", "song.mid"}, dir.path());
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, run.out);
     const auto boxes = LinesWith(run.out, "DrawBoxFill");
     ASSERT_EQ(notes.size(), std::size(kPlaces));
     ASSERT_EQ(boxes.size(), std::size(kPlaces));
