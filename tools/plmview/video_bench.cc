@@ -4,7 +4,9 @@
 //   - drawing the video's frames: the show played, each frame taken when
 //     the display changed and turned into the video's Y'CbCr, no encoder;
 //     the time a frame and a drawn picture;
-//   - the built plmview writing the silent video to MP4;
+//   - the built plmview writing the silent video to MP4, and the video with
+//     the benchmarks' 5-minute song synthesised (synth/testing), with the
+//     soundfont plmview finds;
 //   - the video written with a stand-in for the song's synthesiser that
 //     takes SYNTH seconds (default 18) of processor time over the song,
 //     rendered on its own thread while the video is encoded, as plmview
@@ -28,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "synth/testing/five_minute_song.h"
 #include "tools/plmview/audio_source.h"
 #include "tools/plmview/glyphs.h"
 #include "tools/plmview/playback.h"
@@ -210,6 +213,14 @@ int main(int argc, char** argv) {
   DrawFrames(show);
   TimeProgram("plmview --video, silent MP4",
               {argv[1], show, "--video", (dir / "silent.mp4").string()});
+  {
+    const std::vector<uint8_t> song = plm::synth::testing::FiveMinuteSong();
+    std::ofstream((dir / "song.mid").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+  }
+  TimeProgram("plmview --video, MP4 with the song",
+              {argv[1], show, "--midi", (dir / "song.mid").string(), "--video",
+               (dir / "with-song.mp4").string()});
   try {
     WithSynthesis(show, (dir / "song.mp4").string(), synth);
   } catch (const std::exception& e) {
