@@ -1,7 +1,7 @@
 // Every file a program of the tool chain writes gets the usual mode of a
 // new file, 0666 less the umask: the PLM file of plmc, the frames, contact
-// sheet, GIF and WAV file of plmview, the BMP of idxroll and the PNGs of bmp2png and
-// gif2png. Each program runs as a child, which inherits the umask set
+// sheet, GIF, video and WAV file of plmview, the script of plmlyrics, the
+// BMP of idxroll and the PNGs of bmp2png and gif2png. Each program runs as a child, which inherits the umask set
 // here.
 #include <sys/stat.h>
 
@@ -52,6 +52,8 @@ const std::vector<Step>& Steps() {
       {PLMVIEW_PATH,
        {"show.plm", "--midi", "song.mid", "--wav", "song.wav", "--soundfont", "tiny.sf2"},
        {"song.wav"}},
+      {PLMVIEW_PATH, {"show.plm", "--video", "show.mkv"}, {"show.mkv"}},
+      {PLMLYRICS_PATH, {"song.mid", "--kar", "-o", "lyrics.epl"}, {"lyrics.epl"}},
       {IDXROLL_PATH, {"pic.bmp", "16", "rolled.bmp"}, {"rolled.bmp"}},
       {BMP2PNG_PATH, {"rolled.bmp"}, {"rolled.png"}},
       {GIF2PNG_PATH, {"show.gif"}, {"show.png"}},
@@ -73,7 +75,7 @@ TEST(OutputModesTest, EveryOutputHasTheModeTheUmaskLeaves) {
       dir.Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     };
     plm::smfbuild::Track track;
-    track.Note(0, 0, 60, 100, 480).EndOfTrack(0);
+    track.Text(0, 0x05, "la").Note(0, 0, 60, 100, 480).EndOfTrack(0);
     write("song.mid", plm::smfbuild::SmfFile(0, 480).Add(track).Build());
     write("tiny.sf2", plm::synth::testing::TinySoundfont::Build());
     const Umask mask(c.umask);
