@@ -273,6 +273,10 @@ TEST(PlmviewVideoTest, BadVideoNamesGiveOneLineAndWriteNothing) {
   const std::vector<uint32_t> ticks = {0};
   const std::vector<uint8_t> show = plm::view::testing::ColourShow(4, 4, ticks);
   dir.Write("show.plm", std::string(show.begin(), show.end()));
+  plm::smfbuild::Track track;
+  track.Note(0, 0, 60, 100, 480).EndOfTrack(0);
+  const plm::smfbuild::Bytes song = plm::smfbuild::SmfFile(0, 480).Add(track).Build();
+  dir.Write("song.mid", std::string(song.begin(), song.end()));
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -287,13 +291,20 @@ TEST(PlmviewVideoTest, BadVideoNamesGiveOneLineAndWriteNothing) {
        "plmview: Cannot write no/show.mp4: No such file or directory.\n"},
       {{"show.plm", "--video", "show.mp4", "--midi", "none.mid"},
        "plmview: none.mid: cannot open the song\n"},
+      {{"show.plm", "--video", "show.mp4", "--midi", "show.plm"},
+       "plmview: show.plm: not a MIDI file\n"},
+      // The song's sound needs a soundfont: refused before the video starts.
+      {{"show.plm", "--video", "show.mp4", "--midi", "song.mid", "--soundfont", "none.sf2"},
+       "plmview: none.sf2: cannot open the soundfont: No such file or directory\n"},
+      {{"show.plm", "--video", "show.webm", "--midi", "song.mid", "--soundfont", "song.mid"},
+       "plmview: song.mid: not a soundfont\n"},
   };
   for (const Case& c : cases) {
     const plmtest::RunResult run = Plmview(dir, c.args);
     EXPECT_EQ(run.status, 1) << c.err;
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"show.plm"}) << c.err;
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"show.plm", "song.mid"})) << c.err;
   }
 }
 
