@@ -2,11 +2,11 @@
 
 PACKAGES := cmake ninja-build g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev \
             groff-base dpkg-dev file clang libclang-rt-14-dev unifont time python3 \
-            libfluidsynth-dev timgm6mb-soundfont
+            libfluidsynth-dev timgm6mb-soundfont libsdl2-dev
 # Only for `make deb`: Debian's package checker.
 DEB_PACKAGES := lintian
 # The programs of the tool chain: what `make run` builds and runs.
-PROGRAMS := plmc plmdump plmview idxroll hueprint bmp2png gif2png
+PROGRAMS := plmc plmdump plmview plmplay idxroll hueprint bmp2png gif2png
 BUILD    := build
 ASAN     := build-asan
 FUZZ     := build-fuzz
@@ -49,7 +49,7 @@ configure: deps
 	cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  $(CMAKE_OPTIONS) >/dev/null
 
-# The seven programs alone, without the tests.
+# The eight programs alone, without the tests.
 programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
@@ -75,10 +75,10 @@ build-fuzz: deps
 fuzz: build-fuzz
 	@sh fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# Builds the seven programs of the tool chain (not the tests), compiles the
+# Builds the eight programs of the tool chain (not the tests), compiles the
 # bundled example show, lists it and draws its contact sheet with plmview.
 run:
-	@echo "Installing the Debian packages the build needs, if any are missing; building the seven"
+	@echo "Installing the Debian packages the build needs, if any are missing; building the eight"
 	@echo "programs ($(PROGRAMS)): about a minute on 2 cores; then compiling the example show"
 	@echo "examples/demo/demo.epl, listing it and drawing its contact sheet."
 	@$(MAKE) --no-print-directory programs

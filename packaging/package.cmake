@@ -10,7 +10,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "plmc compiles EPL scripts into PLM event files that a player runs in step
 with a MIDI song; plmdump lists PLM files; plmview draws what a player
-shows for them (frames, contact sheets, animated GIFs); idxroll and
+shows for them (frames, contact sheets, animated GIFs); plmplay plays them
+in a window in step with their song; idxroll and
 hueprint prepare palette BMP pictures; bmp2png and gif2png convert pictures
 to PNG keeping their palette indices.")
 set(PLM_PACKAGE_CONTACT "The plm developers <plm-developers@example.org>" CACHE STRING
@@ -19,8 +20,9 @@ set(CPACK_PACKAGE_CONTACT ${PLM_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# plmview draws text with GNU Unifont's glyphs, and boxes without them; it
-# synthesises songs with a General MIDI soundfont, and refuses to without one.
+# plmview and plmplay draw text with GNU Unifont's glyphs, and boxes without
+# them; they synthesise songs with a General MIDI soundfont, and refuse to
+# without one.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "unifont, fluid-soundfont-gm | timgm6mb-soundfont")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -56,7 +56,7 @@ class WallSamples {
 
  private:
   int sample_rate_;
-  bool held_on_ = false;
+  bool held_on_ = true;  // at sample 0 until started
   int64_t held_ = 0;  // while held, and the sample at `since_` when running
   Clock::time_point since_{};
 };
