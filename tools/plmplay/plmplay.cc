@@ -156,7 +156,7 @@ class Playback {
   // False when the key quits.
   bool Press(SDL_Keycode key, Clock::time_point now);
   void Shoot(int64_t from, int64_t to);
-  void Present(Clock::time_point now);
+  void Present();
   // Milliseconds to wait for the next record, title change, key or end.
   int Wait(Clock::time_point now);
 
@@ -193,7 +193,7 @@ void Playback::Shoot(int64_t from, int64_t to) {
   }
 }
 
-void Playback::Present(Clock::time_point now) {
+void Playback::Present() {
   const auto before = Clock::now();
   window_.Draw(scene_.player());
   const auto after = Clock::now();
@@ -204,7 +204,6 @@ void Playback::Present(Clock::time_point now) {
     error_ms_.push_back(
         std::fabs(time_.Seconds(time_.TickAt(heard)) - time_.Seconds(drawn)) * 1000.0);
   if (log_) *log_ << heard << ' ' << drawn << ' ' << Micros(after - start_) << '\n';
-  (void)now;
 }
 
 void Playback::SeekTo(int64_t sample, Clock::time_point now) {
@@ -270,7 +269,7 @@ void Playback::Run() {
   wall_.Hold(Clock::now());
   // The first picture is up before the sound starts.
   window_.SetTitle(fs::path(o_.file).filename().string() + "  " + time_.Label(first));
-  Present(Clock::now());
+  Present();
   // The device is opened last and started at once: a device open and
   // paused would play silence before the song.
   if (song_) {
@@ -325,7 +324,7 @@ void Playback::Run() {
     const std::string title = fs::path(o_.file).filename().string() + "  " + time_.Label(tick) +
                               (transport_.paused() ? "  (paused)" : "");
     if (title != title_) window_.SetTitle(title_ = title);
-    if (present) Present(now);
+    if (present) Present();
     present = false;
     if ((o_.until && tick >= *o_.until) || (!transport_.paused() && heard >= end_sample_))
       running = false;

@@ -56,8 +56,9 @@ std::string SongTime::Label(int64_t tick) const {
   const double seconds = std::max(0.0, Seconds(tick));
   const long long tenths = std::llround(std::floor(seconds * 10));
   char text[96];
-  std::snprintf(text, sizeof text, "%lld:%lld %lld:%02lld.%lld", static_cast<long long>(p.measure + 1),
-                static_cast<long long>(p.beat + 1), tenths / 600, tenths / 10 % 60, tenths % 10);
+  std::snprintf(text, sizeof text, "%lld:%lld %lld:%02lld.%lld",
+                static_cast<long long>(p.measure + 1), static_cast<long long>(p.beat + 1),
+                tenths / 600, tenths / 10 % 60, tenths % 10);
   return text;
 }
 

@@ -38,38 +38,68 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// A texture of the display's size, drawn at whole multiples of it.
+// A texture of the display's size times the window's scale, drawn at whole
+// multiples of that (1 in the window, more in a large full screen).
 void Window::Fit(int width, int height) {
   if (width == width_ && height == height_ && texture_) return;
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               width, height);
+                               width * scale_, height * scale_);
   if (!texture_) Throw("cannot draw in the window");
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  SDL_RenderSetLogicalSize(renderer_, width, height);
-  if (width_ != 0 && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+  SDL_RenderSetLogicalSize(renderer_, width * scale_, height * scale_);
+  if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
     SDL_SetWindowSize(window_, width * scale_, height * scale_);
   width_ = width;
   height_ = height;
-  pixels_.assign(size_t(width) * size_t(height), 0);
-  version_ = ~uint64_t{0};
+  pixels_.assign(size_t(width) * size_t(height) * size_t(scale_) * size_t(scale_), 0);
+  whole_ = true;
 }
 
 void Window::Draw(const view::Player& player) {
   const view::Screen& screen = player.presented();
   Fit(std::max(screen.width, 1), std::max(screen.height, 1));
-  if (player.display_version() != version_ && screen.width > 0 && screen.height > 0) {
+  if ((player.display_version() != version_ || whole_) && screen.width > 0 &&
+      screen.height > 0) {
     version_ = player.display_version();
+    const bool all =
+        whole_ || player.colors() != colors_ || indices_.size() != screen.pixels.size();
+    whole_ = false;
+    colors_ = player.colors();
     uint32_t colors[256];
     for (size_t i = 0; i < 256; ++i) {
-      const view::Rgb& c = player.colors()[i];
+      const view::Rgb& c = colors_[i];
       colors[i] = 0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
     }
-    for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = colors[screen.pixels[i]];
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), width_ * 4);
+    const size_t w = size_t(width_), s = size_t(scale_), line = w * s;
+    // Each run of rows that changed is converted and sent in one update:
+    // an update costs more for its call than for its rows, and more for
+    // rows that did not change.
+    int run = -1;  // the first row of the run being gathered
+    for (int y = 0; y <= height_; ++y) {
+      const uint8_t* row = y < height_ ? &screen.pixels[size_t(y) * w] : nullptr;
+      const bool changed =
+          row && (all || !std::equal(row, row + w, &indices_[size_t(y) * w]));
+      if (changed) {
+        if (run < 0) run = y;
+        uint32_t* out = &pixels_[size_t(y) * s * line];
+        for (size_t x = 0; x < w; ++x) std::fill_n(out + x * s, s, colors[row[x]]);
+        for (size_t copy = 1; copy < s; ++copy) std::copy_n(out, line, out + copy * line);
+      } else if (run >= 0) {
+        const SDL_Rect rect{0, run * scale_, width_ * scale_, (y - run) * scale_};
+        SDL_UpdateTexture(texture_, &rect, &pixels_[size_t(run) * s * line], int(line * 4));
+        run = -1;
+      }
+    }
+    indices_ = screen.pixels;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  // Black bars where the window is larger than the picture.
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  if (out_w != width_ * scale_ || out_h != height_ * scale_) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
 }

@@ -22,8 +22,10 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Shows the player's display (the picture is converted again only when
-  // it changed).
+  // Shows the player's display. The picture is kept at the window's scale
+  // in a texture that is only copied to the window: only the rows that
+  // changed since the last frame are converted again (all when the colours
+  // changed).
   void Draw(const view::Player& player);
   void SetTitle(const std::string& title);
   void ToggleFullScreen();
@@ -39,7 +41,10 @@ class Window {
   int width_ = 0;
   int height_ = 0;
   uint64_t version_ = ~uint64_t{0};
-  std::vector<uint32_t> pixels_;
+  bool whole_ = true;              // every row to convert, as after Fit
+  std::vector<uint8_t> indices_;   // of the last frame converted
+  view::Colors colors_{};          // and its colours
+  std::vector<uint32_t> pixels_;   // of the texture
 };
 
 }  // namespace plm::play
