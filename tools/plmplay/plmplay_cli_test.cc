@@ -70,7 +70,11 @@ class PlmplayTest : public testing::Test {
     return plmtest::RunProgram(
         PLMPLAY_PATH, args, dir.path(),
         {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=" + audio,
-         "SDL_DISKAUDIOFILE=" + (dir / "sound.raw").string()},
+         "SDL_DISKAUDIOFILE=" + (dir / "sound.raw").string(),
+         // In the sanitizer build: the libraries SDL loads and unloads
+         // (drivers, D-Bus) leave allocations the leak checker cannot
+         // name; the player's own code is checked in process by plmplay_test.
+         "ASAN_OPTIONS=detect_leaks=0:exitcode=" + std::to_string(plmtest::kSanitizerExit)},
         {.kill_after_ms = 60000});
   }
   // The pixels and colours of a PNG file plmplay or plmview wrote.

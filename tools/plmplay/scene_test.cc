@@ -108,10 +108,12 @@ TEST_F(SceneTest, AdvanceIsForwardOnlyAndTellsTheNextRecord) {
 }
 
 // A 5-minute show (600 beats, a full-screen move on each) played through;
-// then seeks to ticks all over it, each well under 50 ms.
+// then seeks to ticks all over it, each well under 50 ms. The snapshots
+// are kept at the usual budget, not thinned out: on a slow machine (the
+// sanitizer build) more of them are needed than the usual bound keeps.
 TEST_F(SceneTest, SeekingAFiveMinuteShowTakesMilliseconds) {
   Load(600);
-  Scene scene(show, pictures, nullptr, log);
+  Scene scene(show, pictures, nullptr, log, {Scene::Snapshots{}.budget, 1000});
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   scene.AdvanceTo(show.last);
