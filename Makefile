@@ -3,11 +3,11 @@
 PACKAGES := cmake ninja-build g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev \
             libavcodec-dev libavformat-dev libavutil-dev libswresample-dev ffmpeg \
             groff-base dpkg-dev file clang libclang-rt-14-dev unifont time python3 \
-            libfluidsynth-dev timgm6mb-soundfont
+            libfluidsynth-dev timgm6mb-soundfont libsdl2-dev
 # Only for `make deb`: Debian's package checker.
 DEB_PACKAGES := lintian
 # The programs of the tool chain: what `make run` builds and runs.
-PROGRAMS := plmc plmdump plmview plmlyrics plmnotes idxroll hueprint bmp2png gif2png
+PROGRAMS := plmc plmdump plmview plmplay plmlyrics plmnotes idxroll hueprint bmp2png gif2png
 BUILD    := build
 ASAN     := build-asan
 FUZZ     := build-fuzz
@@ -50,7 +50,7 @@ configure: deps
 	cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  $(CMAKE_OPTIONS) >/dev/null
 
-# The eight programs alone, without the tests.
+# The programs alone, without the tests.
 programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
@@ -76,12 +76,12 @@ build-fuzz: deps
 fuzz: build-fuzz
 	@sh fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# Builds the nine programs of the tool chain (not the tests), compiles the
+# Builds the ten programs of the tool chain (not the tests), compiles the
 # bundled example show, lists it, draws its contact sheet with plmview and
 # makes its video, then times the example's words to its song with plmlyrics
 # and compiles them.
 run:
-	@echo "Installing the Debian packages the build needs, if any are missing; building the nine"
+	@echo "Installing the Debian packages the build needs, if any are missing; building the ten"
 	@echo "programs ($(PROGRAMS)): about a minute on 2 cores; then compiling the example show"
 	@echo "examples/demo/demo.epl, listing it, drawing its contact sheet and making its video; then"
 	@echo "timing the words of examples/demo/words.txt to its song with plmlyrics and compiling them."

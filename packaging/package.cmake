@@ -10,9 +10,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "plmc compiles EPL scripts into PLM event files that a player runs in step
 with a MIDI song; plmdump lists PLM files; plmview draws what a player
-shows for them (frames, contact sheets, animated GIFs, videos); plmnotes
-lists the notes of a MIDI song in a script's terms; plmlyrics writes the
-script lines that show a song's lyrics in time with it; idxroll and
+shows for them (frames, contact sheets, animated GIFs, videos); plmplay
+plays them in a window in step with their song; plmnotes lists the notes
+of a MIDI song in a script's terms; plmlyrics writes the script lines that
+show a song's lyrics in time with it; idxroll and
 hueprint prepare palette BMP pictures; bmp2png and gif2png convert pictures
 to PNG keeping their palette indices.")
 set(PLM_PACKAGE_CONTACT "The plm developers <plm-developers@example.org>" CACHE STRING
@@ -21,8 +22,9 @@ set(CPACK_PACKAGE_CONTACT ${PLM_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# plmview draws text with GNU Unifont's glyphs, and boxes without them; it
-# synthesises songs with a General MIDI soundfont, and refuses to without one.
+# plmview and plmplay draw text with GNU Unifont's glyphs, and boxes without
+# them; they synthesise songs with a General MIDI soundfont, and refuse to
+# without one.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "unifont, fluid-soundfont-gm | timgm6mb-soundfont")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

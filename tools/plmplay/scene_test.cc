@@ -1,0 +1,137 @@
+// The display state at a tick: the same whether reached by playing, by
+// seeking forward or back from snapshots, or by plmview's playback from the
+// start; and a seek on a 5-minute show takes a few milliseconds.
+#include "tools/plmplay/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+
+#include "tests/cli_harness.h"
+#include "tools/plmview/frame.h"
+#include "tools/plmview/testing/long_show.h"
+
+namespace plm::play {
+namespace {
+
+class NoLog : public view::Log {
+ public:
+  void Warn(const std::string&) override {}
+};
+
+// The frame plmview draws at `tick`: the show played from the start.
+class At : public view::Observer {
+ public:
+  explicit At(int64_t tick) : tick_(tick) {}
+  void Before(const view::Player& p, int64_t tick) override {
+    if (!frame && tick > tick_) frame = view::TakeFrame(p, 1.0);
+  }
+  void Finish(const view::Player& p) override {
+    if (!frame) frame = view::TakeFrame(p, 1.0);
+  }
+  std::optional<view::Frame> frame;
+
+ private:
+  int64_t tick_;
+};
+
+class SceneTest : public testing::Test {
+ protected:
+  void Load(int beats) {
+    const std::string name = (dir / "show.plm").string();
+    view::testing::WriteLongShow(name, beats);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(file::ReadFileBytes(name.c_str(), bytes, error)) << error;
+    ASSERT_TRUE(view::LoadShow(std::move(bytes), false, show, error)) << error;
+  }
+  view::Frame Expected(int64_t tick) {
+    view::Player player(pictures, nullptr, log);
+    At at(tick);
+    view::Observer* observers[] = {&at};
+    view::Play(show, player, observers);
+    return *at.frame;
+  }
+
+  plmtest::TempDir dir;
+  view::Show show;
+  NoLog log;
+  view::Pictures pictures{{}, log};
+};
+
+TEST_F(SceneTest, EveryWayToATickDrawsWhatPlmviewDraws) {
+  Load(40);  // 10 measures, a fade at ticks 0 to 40 and 1536 to 1576
+  for (auto budget : {std::chrono::microseconds(0), std::chrono::microseconds(1000000)}) {
+    Scene scene(show, pictures, nullptr, log, {budget, 1000});
+    // Played forward in steps, then sought back and forth.
+    const int64_t ticks[] = {-5,  0,    8,   20,  47,   48,  1000, 1540, 1919, 5000,
+                             100, 1550, 0,   960, 40,   1576, 7,   1919, 300,  300};
+    for (size_t i = 0; i < std::size(ticks); ++i) {
+      const int64_t t = ticks[i];
+      if (i < 10)
+        scene.AdvanceTo(t);
+      else
+        scene.SeekTo(t);
+      EXPECT_EQ(scene.tick(), t);
+      EXPECT_TRUE(view::TakeFrame(scene.player(), 1.0) == Expected(t)) << t;
+    }
+    if (budget.count() == 0) {
+      EXPECT_GT(scene.snapshots(), 40u);
+      // Kept few, and the same frames drawn.
+      Scene thin(show, pictures, nullptr, log, {budget, 8});
+      for (int64_t t : ticks) {
+        thin.SeekTo(t);
+        EXPECT_TRUE(view::TakeFrame(thin.player(), 1.0) == Expected(t)) << t;
+      }
+      EXPECT_LE(thin.snapshots(), 8u);
+      EXPECT_GE(thin.snapshots(), 4u);
+    } else {
+      EXPECT_EQ(scene.snapshots(), 1u);
+    }
+  }
+}
+
+TEST_F(SceneTest, AdvanceIsForwardOnlyAndTellsTheNextRecord) {
+  Load(8);
+  Scene scene(show, pictures, nullptr, log);
+  EXPECT_EQ(scene.NextTick(), 0);
+  scene.AdvanceTo(10);
+  EXPECT_EQ(scene.NextTick(), 12);  // the fade's steps, 4 ticks apart
+  scene.AdvanceTo(5);
+  EXPECT_EQ(scene.tick(), 10);
+  EXPECT_EQ(scene.NextTick(), 12);
+  scene.AdvanceTo(48 * 8);
+  EXPECT_EQ(scene.NextTick(), std::nullopt);
+}
+
+// A 5-minute show (600 beats, a full-screen move on each) played through;
+// then seeks to ticks all over it, each well under 50 ms. The snapshots
+// are kept at the usual budget, not thinned out: on a slow machine (the
+// sanitizer build) more of them are needed than the usual bound keeps.
+TEST_F(SceneTest, SeekingAFiveMinuteShowTakesMilliseconds) {
+  Load(600);
+  Scene scene(show, pictures, nullptr, log, {Scene::Snapshots{}.budget, 1000});
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  scene.AdvanceTo(show.last);
+  const double through = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::mt19937 random(7);
+  double longest = 0;
+  for (int i = 0; i < 60; ++i) {
+    const int64_t t = int64_t(random() % uint32_t(show.last + 1));
+    const auto before = Clock::now();
+    scene.SeekTo(t);
+    longest = std::max(longest,
+                       std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+  }
+  std::printf("played through in %.1f ms (%zu snapshots); longest seek %.2f ms\n", through,
+              scene.snapshots(), longest);
+  EXPECT_LT(longest, 50.0);
+  EXPECT_TRUE(view::TakeFrame(scene.player(), 1.0) == Expected(scene.tick()));
+}
+
+}  // namespace
+}  // namespace plm::play
