@@ -37,3 +37,7 @@ echo
 echo
 "$build/bin/plmview" lyrics.plm --midi demo.mid --sheet lyrics-sheet.png >/dev/null
 echo "Contact sheet of the lyrics timed from the song: $build/demo/lyrics-sheet.png"
+
+# plmplay needs a display and a sound device, so it is named, not run.
+echo
+echo "To watch and hear the show live: $build/bin/plmplay $build/demo/demo.plm --midi $build/demo/demo.mid"
