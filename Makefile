@@ -82,7 +82,7 @@ fuzz: build-fuzz
 # and compiles them.
 run:
 	@echo "Installing the Debian packages the build needs, if any are missing; building the ten"
-	@echo "programs ($(PROGRAMS)): about a minute on 2 cores; then compiling the example show"
+	@echo "programs ($(PROGRAMS)): about two minutes on 2 cores; then compiling the example show"
 	@echo "examples/demo/demo.epl, listing it, drawing its contact sheet and making its video; then"
 	@echo "timing the words of examples/demo/words.txt to its song with plmlyrics and compiling them."
 	@$(MAKE) --no-print-directory programs
