@@ -7,6 +7,22 @@ namespace {
 
 static_assert(IsLeadByte('\x81') && !IsLeadByte('A'));
 static_assert(IsTrailByte('A') && !IsTrailByte('\x7F'));
+static_assert(CharCount("") == 0);
+
+// A double-byte character is one column; single bytes, half-width kana
+// (0xA1-0xDF) among them, are one each; a lead byte cut off at the end
+// still counts.
+TEST(ShiftJisTest, CharCountCountsEachCharacterOnce) {
+  struct Case { std::string_view text; std::size_t chars; };
+  const Case cases[] = {
+      {"Box(1);", 7},
+      {"\x82\xa0\x82\xa2", 2},          // two kana of two bytes
+      {"$\x82\xa0" "A\xb1", 4},          // "$", a kana, "A", a half-width kana
+      {"\x82\xa0\x82", 2},               // the second character cut in two
+      {"\x81\x40\x81\x81\x81", 3},      // a trail byte that is itself a lead byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(CharCount(c.text), c.chars) << c.text;
+}
 
 // Every edge of the two ranges, through both the char and the unsigned
 // char forms.
