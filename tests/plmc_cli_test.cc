@@ -23,7 +23,9 @@ const std::string kUsage =
     "filename *.MID>] [/D] [/U]\n\n/D : Add debug information\n"
     "/U : Read the scripts as UTF-8 (a file that starts with the UTF-8\n"
     "     byte order mark is read as UTF-8 without it)\n"
-    "-D, --debug as /D;  -U, --utf8 as /U;  -h, --help;  --version\n\n"
+    "-D, --debug as /D;  -U, --utf8 as /U;  -h, --help;  --version\n"
+    "--diagnostics=gnu : one line a diagnostic, FILE:LINE:COLUMN: error: MESSAGE\n"
+    "                    (--diagnostics=human, the default: with echo and caret)\n\n"
     "An argument starting with \"/\" is a switch when no other \"/\" follows;\n"
     "/home/me/show.plm is a file name.\n";
 

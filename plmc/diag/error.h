@@ -37,4 +37,8 @@ class Error {
   // file, counting every line. Empty and 0 otherwise.
   std::string sitefname;
   int sitelineno = 0;
+  // The name that line's file was opened by (UTF-8, owned): `sitefname`,
+  // or where it was found beside the file that includes it. Empty when
+  // `sitefname` is.
+  std::string sitepath;
 };

@@ -32,6 +32,10 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
         cl.debug = true;
       } else if (option == "-U" || option == "--utf8") {
         cl.utf8 = true;
+      } else if (option == "--diagnostics=gnu") {
+        cl.diagnostics = ReportForm::Gnu;
+      } else if (option == "--diagnostics=human") {
+        cl.diagnostics = ReportForm::Human;
       } else {
         cl.action = CommandLine::Action::UnknownOption;
         cl.unknown = arg;

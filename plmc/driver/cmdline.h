@@ -4,7 +4,9 @@
 // a switch's second byte decides: "D" or "d" turns the debug records on,
 // "U" or "u" reads every script file as UTF-8; every other switch is
 // ignored. The options "-D" or "--debug" and "-U" or "--utf8" are the same
-// as /D and /U; they are case-sensitive, and any other argument starting
+// as /D and /U; "--diagnostics=gnu" prints each diagnostic as one line for
+// editors and tools, "--diagnostics=human" (the default) as the console
+// report. Options are case-sensitive, and any other argument starting
 // with "-" (a lone "-" excepted) is an unknown option: a file whose name
 // starts with "-" is named "./-name". The other arguments, empty ones and
 // absolute paths such as /home/me/show.plm too, are the file names in that
@@ -18,6 +20,8 @@
 
 #include <span>
 #include <string>
+
+#include "plmc/driver/report.h"
 
 namespace plmc {
 
@@ -39,6 +43,7 @@ struct CommandLine {
   std::string unknown;
   bool debug = false;
   bool utf8 = false;
+  ReportForm diagnostics = ReportForm::Human;
 };
 
 // True when `arg` is a switch: "/" first and no other "/" after it. A lone

@@ -151,6 +151,37 @@ TEST(CommandLineTest, OptionsAsOnLinux) {
   }
 }
 
+// --diagnostics=gnu or =human chooses how diagnostics are printed, the
+// last one given winning; any other spelling is an unknown option.
+TEST(CommandLineTest, DiagnosticsOptionChoosesTheReportForm) {
+  struct Case {
+    std::vector<const char*> args;
+    Action action;
+    ReportForm form;
+    const char* unknown = "";  // the option named, for UnknownOption
+  };
+  const Case cases[] = {
+      {{"a"}, Action::Compile, ReportForm::Human},
+      {{"a", "--diagnostics=gnu"}, Action::Compile, ReportForm::Gnu},
+      {{"--diagnostics=gnu", "a", "b.plm", "-D"}, Action::Compile, ReportForm::Gnu},
+      {{"a", "--diagnostics=human"}, Action::Compile, ReportForm::Human},
+      {{"--diagnostics=gnu", "--diagnostics=human", "a"}, Action::Compile, ReportForm::Human},
+      {{"--diagnostics=human", "--diagnostics=gnu", "a"}, Action::Compile, ReportForm::Gnu},
+      {{"--diagnostics=gnu"}, Action::NoFile, ReportForm::Gnu},
+      {{"a", "--diagnostics=GNU"}, Action::UnknownOption, ReportForm::Human, "--diagnostics=GNU"},
+      {{"a", "--diagnostics"}, Action::UnknownOption, ReportForm::Human, "--diagnostics"},
+      {{"a", "--diagnostics="}, Action::UnknownOption, ReportForm::Human, "--diagnostics="},
+      {{"a", "--diagnostics", "gnu"}, Action::UnknownOption, ReportForm::Human, "--diagnostics"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    CommandLine cl = Parse(c.args);
+    EXPECT_EQ(cl.action, c.action);
+    EXPECT_EQ(cl.diagnostics, c.form);
+    EXPECT_EQ(cl.unknown, c.unknown);
+  }
+}
+
 // Only a third name that is not empty names the song; otherwise the
 // script's name with "mid" is used, and that song is optional.
 TEST(CommandLineTest, SongNamedOnlyByANonEmptyThirdName) {

@@ -227,6 +227,12 @@ void Compiler::DisplayMessage(const char* s) {
 void Compiler::DisplayMessage(const std::string& s) { DisplayMessage(s.c_str()); }
 
 void Compiler::ErrorReport(const Error& err) {
+  if (reportform == plmc::ReportForm::Gnu) {
+    std::string path;
+    if (err.fname != nullptr && infile != nullptr) path = plmc::OpenedFileName(*infile, err.fname);
+    DisplayMessage(plmc::FormatGnuReport(err, path, console_.codeset()));
+    return;
+  }
   std::string fname;
   if (err.fname != nullptr) {
     // The main script is named on the command line, includes in the script.

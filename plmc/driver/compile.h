@@ -26,6 +26,7 @@
 #include "plmc/commands/random.h"
 #include "plmc/commands/text_window.h"
 #include "plmc/diag/error.h"
+#include "plmc/driver/report.h"
 #include "song/timing.h"
 #include "plmc/source/source.h"
 #include "plm/format/geometry.h"
@@ -68,8 +69,11 @@ class Compiler {
   // Prints a line break, then `s` (UTF-8) as plain text.
   virtual void DisplayMessage(const char* s);
   virtual void DisplayMessage(const std::string& s);
-  // Prints the report of one diagnostic.
+  // Prints the report of one diagnostic, in the form `reportform` says.
   virtual void ErrorReport(const Error& err);
+  // How ErrorReport prints a diagnostic: the console report with its echo
+  // and caret, or one line for editors and tools. Set before Execute.
+  plmc::ReportForm reportform = plmc::ReportForm::Human;
 
   // Statement parser and argument helpers (plmc/parse).
   int Parse();

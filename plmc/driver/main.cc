@@ -29,7 +29,9 @@ constexpr plm::ProgramText kText = {
              "filename *.MID>] [/D] [/U]\n\n/D : Add debug information\n"
              "/U : Read the scripts as UTF-8 (a file that starts with the UTF-8\n"
              "     byte order mark is read as UTF-8 without it)\n"
-             "-D, --debug as /D;  -U, --utf8 as /U;  -h, --help;  --version\n\n"
+             "-D, --debug as /D;  -U, --utf8 as /U;  -h, --help;  --version\n"
+             "--diagnostics=gnu : one line a diagnostic, FILE:LINE:COLUMN: error: MESSAGE\n"
+             "                    (--diagnostics=human, the default: with echo and caret)\n\n"
              "An argument starting with \"/\" is a switch when no other \"/\" follows;\n"
              "/home/me/show.plm is a file name.\n",
 };
@@ -62,10 +64,18 @@ int Compile(const console::Console& con, const plmc::CommandLine& cl) {
     compiler = std::make_unique<Compiler>(cl.infile.c_str(), cl.outfile.c_str(),
                                           cl.smffile.c_str(), cl.debug, cl.utf8,
                                           cl.smf_named);
+    compiler->reportform = cl.diagnostics;
     Print(con, "\nCompiling " + con.ToUtf8(cl.outfile) + "...");
     err = compiler->Execute();
   } catch (const Error& e) {
-    Print(con, "\n" + plmc::EndingErrorLine(e, con.codeset()));
+    if (cl.diagnostics == plmc::ReportForm::Human) {
+      Print(con, "\n" + plmc::EndingErrorLine(e, con.codeset()));
+    } else if (compiler) {
+      // An error in the script's first token: its place is still there.
+      compiler->ErrorReport(e);
+    } else {
+      Print(con, "\n" + plmc::GnuEndingErrorLine(e, con.codeset()));
+    }
     ++err;
   }
   // The file is completed whichever way the compilation ended (an error in

@@ -146,4 +146,70 @@ std::string EndingErrorLine(const Error& err, console::Codeset cs) {
   return CutForConsole(first, kMaxFirstLine, cs);
 }
 
+const char* GnuKindWord(Error::ErrType type) {
+  switch (type) {
+    case Error::fatal:
+      return "fatal error";
+    case Error::warnning:
+      return "warning";
+    case Error::error:
+      break;
+  }
+  return "error";
+}
+
+namespace {
+
+// "FILE:LINE:COLUMN: KIND: MESSAGE", or "plmc: KIND: MESSAGE" without a
+// file, cut as printed.
+std::string GnuLine(const Error& err, std::string_view path, int lineno, std::size_t column,
+                    console::Codeset cs) {
+  std::string text;
+  if (lineno > 0) {
+    text.append(path);
+    text += ':';
+    text += std::to_string(lineno);
+    text += ':';
+    text += std::to_string(column);
+  } else {
+    text = "plmc";
+  }
+  text += ": ";
+  text += GnuKindWord(err.type);
+  text += ": ";
+  text += err.msg;
+  return CutForConsole(text, kMaxFirstLine, cs);
+}
+
+}  // namespace
+
+std::string FormatGnuReport(const Error& err, std::string_view path, console::Codeset cs) {
+  if (err.fname == nullptr || err.line == nullptr) return GnuLine(err, path, 0, 0, cs);
+  // The bytes before the point belong to its line, but for the line break
+  // when the point lies just past it (at the end of the text): then the
+  // column is the one at the end of the line.
+  const std::size_t point = err.point > 0 ? static_cast<std::size_t>(err.point) : 0;
+  std::string_view before(err.line, point);
+  if (const void* lf = std::memchr(before.data(), '\n', before.size())) {
+    before = before.substr(0, static_cast<std::size_t>(static_cast<const char*>(lf) - err.line));
+  }
+  const std::size_t column = sjis::CharCount(before) + 1;
+  return GnuLine(err, path, err.lineno > 0 ? err.lineno : 1, column, cs);
+}
+
+std::string GnuEndingErrorLine(const Error& err, console::Codeset cs) {
+  if (err.sitepath.empty()) return GnuLine(err, "", 0, 0, cs);
+  return GnuLine(err, err.sitepath, err.sitelineno > 0 ? err.sitelineno : 1, 1, cs);
+}
+
+std::string OpenedFileName(const SourceFiles& files, const char* fname) {
+  for (int i = 0; i < files.GetSources(); ++i) {
+    if (files.GetSourceFilename(i) == fname) {
+      // The main script is named on the command line, includes in the script.
+      return SourceFiles::NameForMessage(files.GetSourcePath(i), i != 0);
+    }
+  }
+  return SourceFiles::NameForMessage(fname, true);
+}
+
 }  // namespace plmc

@@ -19,6 +19,7 @@
 
 #include "common/console.h"
 #include "plmc/diag/error.h"
+#include "plmc/source/source.h"
 
 namespace plmc {
 
@@ -67,5 +68,41 @@ std::vector<std::string> FormatReport(const Error& err, std::string_view fname,
 // that led to it, "Error: FILE (LINE): " and the message, cut as a
 // report's first line. UTF-8.
 std::string EndingErrorLine(const Error& err, console::Codeset cs = console::Codeset::Utf8);
+
+// How a compilation prints its diagnostics: as the console report above,
+// or as one line each that editors and tools read (--diagnostics=gnu):
+//
+//   show.epl:12:10: error: パラメータが多すぎます。
+//
+// Either way the other lines of a run (the count of errors, the closing
+// line) are printed as they are.
+enum class ReportForm { Human, Gnu };
+
+// The kind of a diagnostic in the line form: "error", "fatal error" or
+// "warning".
+const char* GnuKindWord(Error::ErrType type);
+
+// The line form of `err`, UTF-8: "FILE:LINE:COLUMN: KIND: MESSAGE", where
+// FILE is `path`, the name the error's file was opened by, UTF-8, LINE the
+// error's line number and COLUMN the characters of its line before the
+// byte it points at, plus one: a double-byte Shift-JIS character counts
+// once, so the column is the one an editor shows, also on the UTF-8 line a
+// script read as UTF-8 had before it was converted. Without a line,
+// "plmc: KIND: MESSAGE". Cut to kMaxFirstLine bytes as printed on a console
+// of codeset `cs`, never inside a character.
+std::string FormatGnuReport(const Error& err, std::string_view path,
+                            console::Codeset cs = console::Codeset::Utf8);
+
+// The line form of EndingErrorLine, for an Error whose file and line are
+// gone: "FILE:LINE:1: KIND: MESSAGE" naming the "#include" line that led
+// to it (FILE the name its file was opened by, Error::sitepath), else
+// "plmc: KIND: MESSAGE". Cut as FormatGnuReport's line.
+std::string GnuEndingErrorLine(const Error& err, console::Codeset cs = console::Codeset::Utf8);
+
+// The name, UTF-8, that the file an Error names (`fname`, borrowed from
+// `files`) was opened by: as written, or where it was found beside the
+// file that includes it, so that an editor can open it. A name `files`
+// does not hold is taken as script text.
+std::string OpenedFileName(const SourceFiles& files, const char* fname);
 
 }  // namespace plmc

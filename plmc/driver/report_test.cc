@@ -242,5 +242,157 @@ TEST(ReportTest, CutUtf8) {
   EXPECT_EQ(CutUtf8("a漢", 4), "a漢");
 }
 
+// The line form: FILE:LINE:COLUMN: KIND: MESSAGE, the column counting the
+// characters before the point (a double-byte Shift-JIS character once) from
+// 1, or "plmc: KIND: MESSAGE" without a place.
+TEST(GnuReportTest, OneLineByPlaceAndKind) {
+  struct Case {
+    const char* line;  // Shift-JIS, as the compiler holds it; null: no place
+    int point;
+    Error::ErrType type;
+    const char* path;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"Mask(1,2);\nNext(3);\n", 7, Error::error, "a.epl",
+       "a.epl:12:8: error: パラメータが多すぎます。"},
+      {"Mask(1,2);", 0, Error::warnning, "a.epl", "a.epl:12:1: warning: パラメータが多すぎます。"},
+      {"Mask(1,2);", 9, Error::fatal, "a.epl", "a.epl:12:10: fatal error: パラメータが多すぎます。"},
+      // Double-byte characters (漢字) count once each.
+      {"$\x8A\xBF\x8E\x9A x\n", 6, Error::error, "a.epl", "a.epl:12:5: error: パラメータが多すぎます。"},
+      {"DrawText(0,0,\"\x82\xA0\x82\xA2\",X);", 20, Error::error, "a.epl",
+       "a.epl:12:19: error: パラメータが多すぎます。"},
+      // Half-width katakana are single bytes; a TAB is one character.
+      {"\t\"\xB1\xB2\"x", 5, Error::error, "a.epl", "a.epl:12:6: error: パラメータが多すぎます。"},
+      // At the end of the line, and just past its line break at the end of
+      // the text: the column after its last character.
+      {"ab\n", 2, Error::error, "a.epl", "a.epl:12:3: error: パラメータが多すぎます。"},
+      {"ab\n", 3, Error::error, "a.epl", "a.epl:12:3: error: パラメータが多すぎます。"},
+      // The file by the name it was opened by: an include found beside.
+      {"Line(0,0);", 9, Error::error, "shows/setup.epl",
+       "shows/setup.epl:12:10: error: パラメータが多すぎます。"},
+      {nullptr, 0, Error::error, "ignored", "plmc: error: パラメータが多すぎます。"},
+      {nullptr, 0, Error::warnning, "ignored", "plmc: warning: パラメータが多すぎます。"},
+      {nullptr, 0, Error::fatal, "ignored", "plmc: fatal error: パラメータが多すぎます。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    Error e;
+    if (c.line != nullptr) e = At(c.line, c.point, "", c.type);
+    e.msg = "パラメータが多すぎます。";
+    e.type = c.type;
+    EXPECT_EQ(FormatGnuReport(e, c.path), c.want);
+  }
+}
+
+TEST(GnuReportTest, KindWords) {
+  EXPECT_STREQ(GnuKindWord(Error::error), "error");
+  EXPECT_STREQ(GnuKindWord(Error::fatal), "fatal error");
+  EXPECT_STREQ(GnuKindWord(Error::warnning), "warning");
+}
+
+TEST(GnuReportTest, CutAsAReportsFirstLine) {
+  const char text[] = "x";
+  std::string msg;
+  for (int i = 0; i < 400; ++i) msg += "漢";
+  const std::string line = FormatGnuReport(At(text, 0, msg), "a.epl");
+  EXPECT_LE(line.size(), kMaxFirstLine);
+  EXPECT_TRUE(line.starts_with("a.epl:12:1: error: 漢"));
+  EXPECT_TRUE(line.ends_with("漢"));
+}
+
+// The number of characters of UTF-8 text: what an editor counts.
+std::size_t Utf8Chars(std::string_view text) {
+  std::size_t chars = 0;
+  for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return chars;
+}
+
+// Scripts read as UTF-8 are held converted to Shift-JIS; the column is
+// still the one an editor shows on the UTF-8 line. Each case raises an
+// error at the "9" of a line of an include found beside the script that
+// names it (a digit, which no double-byte character holds).
+TEST(GnuReportTest, ColumnOfAUtf8LineAsAnEditorShowsIt) {
+  struct Case {
+    std::string line;  // UTF-8
+    ScriptEncoding encoding;
+    int lineno;  // the line's number in the include
+  };
+  const Case cases[] = {
+      {"DrawText(0, 0, \"日本語のテキスト\", 9);", ScriptEncoding::Utf8, 2},
+      {"$ｱｲｳ　全角の空白 9", ScriptEncoding::Utf8, 2},
+      // A character Shift-JIS cannot hold becomes one "?".
+      {"$😀漢 9", ScriptEncoding::Utf8, 2},
+      // The byte order mark starts the file, but not the line as shown.
+      {"$日本語 9", ScriptEncoding::ByMark, 1},
+      {"$日本語 9", ScriptEncoding::ByMark, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string include = c.encoding == ScriptEncoding::ByMark ? "\xEF\xBB\xBF" : "";
+    if (c.lineno == 2) include += "// 設定\n";
+    include += c.line + "\nLine();\n";
+    const SourceFiles::FileMap files = {
+        {"shows/show.epl", "PelmorWRD(2);\n#include \"setup.epl\"\n"},
+        {"shows/setup.epl", include},
+    };
+    const SourceFiles script("shows/show.epl", files, c.encoding);
+    const std::size_t x = script.Text().find('9');
+    ASSERT_NE(x, std::string_view::npos);
+    try {
+      script.ErrorMessage("m", Error::error, static_cast<int>(x));
+    } catch (const Error& e) {
+      const std::string want = "shows/setup.epl:" + std::to_string(c.lineno) + ":" +
+                               std::to_string(Utf8Chars(c.line.substr(0, c.line.find('9'))) + 1) +
+                               ": error: m";
+      EXPECT_EQ(FormatGnuReport(e, OpenedFileName(script, e.fname)), want);
+    }
+  }
+}
+
+// Files are named as they were opened: the script as named, an include by
+// where it was found.
+TEST(GnuReportTest, OpenedFileName) {
+  const SourceFiles::FileMap files = {
+      {"shows/show.epl", "#include \"setup.epl\"\n#include \"shows/setup.epl\"\n"},
+      {"shows/setup.epl", "\n"},
+  };
+  const SourceFiles script("shows/show.epl", files);
+  EXPECT_EQ(OpenedFileName(script, script.GetSourceFilename(0)), "shows/show.epl");
+  EXPECT_STREQ(script.GetSourceFilename(1), "setup.epl");
+  EXPECT_EQ(OpenedFileName(script, script.GetSourceFilename(1)), "shows/setup.epl");
+  EXPECT_EQ(OpenedFileName(script, script.GetSourceFilename(2)), "shows/setup.epl");
+  // A name the files do not hold is shown as it is.
+  EXPECT_EQ(OpenedFileName(script, "other.epl"), "other.epl");
+}
+
+// An error met while the files are read names the "#include" line that led
+// to it, by the name its file was opened by, at column 1; without one it
+// has no place.
+TEST(GnuReportTest, EndingErrorLineNamesTheIncludeLineAsOpened) {
+  const SourceFiles::FileMap files = {
+      {"shows/show.epl", "PelmorWRD(2);\n#include \"inc.epl\"\n"},
+      {"shows/inc.epl", "// 設定\n\n#include \"nosuch.epl\"\n"},
+  };
+  try {
+    SourceFiles script("shows/show.epl", files);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(GnuEndingErrorLine(e), "shows/inc.epl:3:1: error: ファイルが見つかりません 'nosuch.epl'");
+    // The console report keeps the name as written.
+    EXPECT_EQ(EndingErrorLine(e), "Error: inc.epl (3): ファイルが見つかりません 'nosuch.epl'");
+  }
+  try {
+    SourceFiles script("none.epl", files);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(GnuEndingErrorLine(e), "plmc: error: ファイルが見つかりません 'none.epl'");
+  }
+  Error e;
+  e.msg = "出力ファイルが作成できません 'a.plm'";
+  e.fname = "gone.epl";  // an Error from a compilation that is gone: not used
+  EXPECT_EQ(GnuEndingErrorLine(e), "plmc: error: 出力ファイルが作成できません 'a.plm'");
+}
+
 }  // namespace
 }  // namespace plmc

@@ -123,6 +123,11 @@ const char* SourceFiles::GetSourceFilename(int i) const {
   return source[i].c_str();
 }
 
+const char* SourceFiles::GetSourcePath(int i) const {
+  if (i < 0 || static_cast<size_t>(i) >= paths.size()) return nullptr;
+  return paths[i].c_str();
+}
+
 std::string SourceFiles::FindBeside(const std::string& name, int from) const {
   auto exists = [this](const std::string& path) {
     if (memoryfiles != nullptr) return memoryfiles->contains(path);
@@ -149,6 +154,7 @@ void SourceFiles::ReadError(std::string msg) const {
     const FileLine& site = includesites.back();
     err.sitefname = NameForMessage(source[site.source], site.source != 0);
     err.sitelineno = site.line;
+    err.sitepath = NameForMessage(paths[site.source], site.source != 0);
   }
   throw err;
 }

@@ -139,6 +139,9 @@ class SourceFiles {
 
   int GetSources() const;
   const char* GetSourceFilename(int i) const;
+  // The name the file of source number `i` was opened by: its name as
+  // written, or where FindBeside found it. Null when there is no such file.
+  const char* GetSourcePath(int i) const;
   // Where a file named in the file `source` (a source number) is found:
   // `name` itself when it is absolute or exists relative to the working
   // folder, else `name` relative to the folder of the file `source` when

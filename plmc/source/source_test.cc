@@ -155,6 +155,8 @@ TEST_F(SourceFilesTest, ReadingErrorsCarryNoLocation) {
     Error e = ReadError(c.main);
     EXPECT_EQ(e.msg, c.msg) << c.main;
     EXPECT_EQ(e.sitefname + " " + std::to_string(e.sitelineno), c.site) << c.main;
+    // Every file here is opened by its name as written.
+    EXPECT_EQ(e.sitepath, e.sitefname) << c.main;
     ExpectNoLocation(e);
   }
 }
@@ -172,6 +174,25 @@ TEST_F(SourceFilesTest, IncludesAreFoundBesideTheFileThatNamesThem) {
   EXPECT_EQ(files.Text(), "S\nA\nB\nL\n");
   EXPECT_STREQ(files.GetSourceFilename(1), "inc/a.epl");
   EXPECT_STREQ(files.GetSourceFilename(2), "b.epl");
+  // The names they were opened by.
+  EXPECT_STREQ(files.GetSourcePath(0), "shows/show.epl");
+  EXPECT_STREQ(files.GetSourcePath(1), "shows/inc/a.epl");
+  EXPECT_STREQ(files.GetSourcePath(2), "shows/inc/b.epl");
+  EXPECT_STREQ(files.GetSourcePath(3), "shows/l.epl");
+  EXPECT_EQ(files.GetSourcePath(4), nullptr);
+  EXPECT_EQ(files.GetSourcePath(-1), nullptr);
+  // An error of reading in a file found beside names the "#include" line
+  // by the file's name as written and by the name it was opened by.
+  Write("shows/inc/bad.epl", "\n\n#include \"nosuch.epl\"\n");
+  Write("shows/bad.epl", "#include \"inc/bad.epl\"\n");
+  try {
+    SourceFiles bad("shows/bad.epl");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.sitefname, "inc/bad.epl");
+    EXPECT_EQ(e.sitepath, "shows/inc/bad.epl");
+    EXPECT_EQ(e.sitelineno, 3);
+  }
   // Kept first: the working folder.
   Write("b.epl", "W\n");
   EXPECT_EQ(SourceFiles("shows/show.epl").Text(), "S\nA\nW\nL\n");
