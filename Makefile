@@ -26,7 +26,7 @@ GENERATOR = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja 
 SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps deps-deb install-packages configure programs build build-asan build-fuzz run test test-normal test-asan fuzz golden-update bench measure-bad-input install deb clean
+.PHONY: all deps deps-deb install-packages configure programs build build-asan build-fuzz run test test-normal test-asan fuzz golden-update grammars vsix bench measure-bad-input install deb clean
 
 all: build
 
@@ -100,6 +100,17 @@ test-asan: build-asan
 # a deliberate change; review them with git diff.
 golden-update: build
 	GOLDEN_UPDATE=1 ctest --test-dir $(BUILD) -R '^golden\.' --output-on-failure
+
+# Writes the editor grammars of EPL (editors/vscode/syntaxes, editors/vim)
+# anew from the compiler's command table, after a command or alias was
+# added; review them with git diff. A test fails while they differ.
+grammars: configure
+	cmake --build $(BUILD) --target grammars
+
+# Packs the VS Code extension (editors/vscode) into $(BUILD)/epl-VERSION.vsix,
+# for `code --install-extension`.
+vsix: configure
+	cmake --build $(BUILD) --target vsix
 
 bench: build
 	cmake --build $(BUILD) --target bench

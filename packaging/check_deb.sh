@@ -4,7 +4,8 @@
 # gzipped manual page per program in /usr/share/man/man1 and no page
 # uncompressed, the README with docs/ beside it (the language reference
 # docs/commands.md among them), the machine-readable copyright file and the
-# changelog in /usr/share/doc/PACKAGE, and the runtime dependencies that dpkg-shlibdeps
+# changelog in /usr/share/doc/PACKAGE, the editor files in
+# /usr/share/PACKAGE/editors, and the runtime dependencies that dpkg-shlibdeps
 # found: libc, libstdc++, libpng, giflib and FFmpeg's libavcodec and libavformat. Where lintian is installed
 # (`make deb` installs it), it must report no error (E:); its warnings are
 # printed.
@@ -51,6 +52,9 @@ for page in $(printf '%s\n' "$files" | grep '^\./usr/share/man/.*[^/]$'); do
 done
 for doc in README.md copyright changelog.gz docs/commands.md; do
   has "./usr/share/doc/$package/$doc" || fail "no /usr/share/doc/$package/$doc"
+done
+for editor in vscode/package.json vscode/syntaxes/epl.tmLanguage.json vim/syntax/epl.vim; do
+  has "./usr/share/$package/editors/$editor" || fail "no /usr/share/$package/editors/$editor"
 done
 format=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/doc/$package/copyright" 2>/dev/null |
          head -n 1)

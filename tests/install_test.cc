@@ -1,7 +1,9 @@
 // Installation into a prefix: `cmake --install BUILD --prefix DIR` puts the
 // programs into DIR/bin, their manual pages (gzipped) into
 // DIR/share/man/man1, and the README, docs/, the copyright file and the
-// changelog into DIR/share/doc/plm, and nothing else (no test programs).
+// changelog into DIR/share/doc/plm, the editor files (the VS Code
+// extension's folder and the Vim files) into DIR/share/plm/editors, and
+// nothing else (no test programs).
 // The installed plmc finds the installed converters beside itself, from any
 // working folder, with neither the build nor the prefix on PATH.
 #include <gtest/gtest.h>
@@ -55,6 +57,16 @@ TEST_F(InstallTest, InstallsEveryProgramPageAndDocumentAndNothingElse) {
     }
   }
   EXPECT_EQ(expected.count("share/doc/plm/docs/commands.md"), 1u);
+  const fs::path editors = fs::path(PLM_SOURCE_DIR) / "editors";
+  for (const char* folder : {"vscode", "vim"}) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(editors / folder)) {
+      if (!e.is_directory()) {
+        expected.insert("share/plm/editors/" + fs::relative(e.path(), editors).string());
+      }
+    }
+  }
+  EXPECT_EQ(expected.count("share/plm/editors/vscode/package.json"), 1u);
+  EXPECT_EQ(expected.count("share/plm/editors/vim/syntax/epl.vim"), 1u);
   for (const std::string& program : Programs()) {
     expected.insert("bin/" + program);
     expected.insert("share/man/man1/" + program + ".1.gz");

@@ -1,0 +1,2 @@
+" EPL show scripts: *.epl
+au BufRead,BufNewFile *.epl setfiletype epl
