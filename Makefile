@@ -3,7 +3,7 @@
 PACKAGES := cmake ninja-build g++ make pkg-config locales libgtest-dev libpng-dev libgif-dev \
             libavcodec-dev libavformat-dev libavutil-dev libswresample-dev ffmpeg \
             groff-base dpkg-dev file clang libclang-rt-14-dev unifont time python3 \
-            libfluidsynth-dev timgm6mb-soundfont libsdl2-dev nlohmann-json3-dev libonig-dev vim
+            libfluidsynth-dev timgm6mb-soundfont libsdl2-dev nlohmann-json3-dev libonig-dev vim nodejs
 # Only for `make deb`: Debian's package checker.
 DEB_PACKAGES := lintian
 # The programs of the tool chain: what `make run` builds and runs.
