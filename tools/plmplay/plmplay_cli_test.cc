@@ -46,6 +46,14 @@ std::vector<FrameLine> ReadFrames(const fs::path& name) {
   return lines;
 }
 
+// The frames as TICK@MICROSECONDS from the first, for messages.
+std::string Shown(const std::vector<FrameLine>& frames) {
+  std::string text;
+  for (const FrameLine& f : frames)
+    text += " " + std::to_string(f.tick) + "@" + std::to_string(f.micros - frames[0].micros);
+  return text;
+}
+
 class PlmplayTest : public testing::Test {
  protected:
   PlmplayTest() {
@@ -188,7 +196,7 @@ TEST_F(PlmplayTest, SeekingShowsWhatPlmviewDraws) {
     bool landed = false;
     for (const FrameLine& f : frames)
       landed = landed || (f.tick == c.landing && f.micros - frames[0].micros < 900000);
-    EXPECT_TRUE(landed) << c.landing;
+    EXPECT_TRUE(landed) << c.landing << ":" << Shown(frames);
     fs::remove(dir / "shot.png");
   }
 }
