@@ -133,7 +133,10 @@ void Window::Draw(const view::Player& player) {
     SDL_Rect c{};
     if (SDL_IntersectRect(&r, &inside, &c)) clipped.push_back(c);
   }
-  if (!clipped.empty()) SDL_UpdateWindowSurfaceRects(window_, clipped.data(), int(clipped.size()));
+  // Sent even when no row changed: no rectangle costs nothing, and every
+  // frame presented is one update of the window (SDL's offscreen driver
+  // can save each update for the tests).
+  SDL_UpdateWindowSurfaceRects(window_, clipped.data(), int(clipped.size()));
 }
 
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
