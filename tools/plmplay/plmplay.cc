@@ -13,7 +13,6 @@
 #include <fstream>
 #include <future>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -26,6 +25,7 @@
 #include "picture/png_picture.h"
 #include "plm/format/reader.h"
 #include "song/song.h"
+#include "song/song_file.h"
 #include "synth/synth.h"
 #include "tools/plmplay/options.h"
 #include "tools/plmplay/scene.h"
@@ -93,9 +93,10 @@ bool ReadInput(const Options& o, view::Show& show, std::optional<plm::song::Song
       !view::LoadShow(std::move(bytes), o.midi.has_value(), show, error))
     return Fail(o.file, error) == 0;
   if (!o.midi) return true;
-  std::ifstream in(*o.midi, std::ios::binary);
-  if (!in) return Fail(*o.midi, "cannot open the song") == 0;
-  const std::vector<uint8_t> midi(std::istreambuf_iterator<char>(in), {});
+  // Read so that a device that never ends is refused at once.
+  std::vector<uint8_t> midi;
+  if (!plm::song::ReadSongFile(*o.midi, midi, error))
+    return Fail(*o.midi, error.starts_with("cannot open") ? "cannot open the song" : error) == 0;
   song = plm::song::Song::Read(midi);
   if (!song) return Fail(*o.midi, "not a MIDI file") == 0;
   return true;
