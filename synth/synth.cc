@@ -141,7 +141,7 @@ SongRenderer::SongRenderer(const song::Song& song, const Settings& settings)
     throw SynthError("a release of " + std::to_string(settings.release_seconds) +
                      " s: 0 to 3600 are possible");
   song_frames_ = FrameOf(song.length());
-  total_frames_ = song_frames_ + std::llround(settings.release_seconds * sample_rate_);
+  total_frames_ = TotalFrames(song, settings);
 
   // The channel messages and system exclusive messages of every track, in
   // the order of their ticks; at one tick, track by track in file order.
@@ -198,11 +198,23 @@ SongRenderer::SongRenderer(const song::Song& song, const Settings& settings)
 
 SongRenderer::~SongRenderer() = default;
 
-int64_t SongRenderer::FrameOf(int64_t tick) const {
-  // The tempo map's seconds are exact but for one rounding, far below a
-  // frame; a song of more than a hundred thousand years stops there.
-  const double frame = tempo_.Seconds(std::max<int64_t>(tick, 0)) * sample_rate_;
+namespace {
+
+// The frame at which `tick` sounds. The tempo map's seconds are exact but
+// for one rounding, far below a frame; a song of more than a hundred
+// thousand years stops there.
+int64_t FrameAt(const song::TempoMap& tempo, int sample_rate, int64_t tick) {
+  const double frame = tempo.Seconds(std::max<int64_t>(tick, 0)) * sample_rate;
   return frame < 4e18 ? std::llround(frame) : int64_t(4e18);
+}
+
+}  // namespace
+
+int64_t SongRenderer::FrameOf(int64_t tick) const { return FrameAt(tempo_, sample_rate_, tick); }
+
+int64_t SongRenderer::TotalFrames(const song::Song& song, const Settings& settings) {
+  return FrameAt(song.tempo_map(), settings.sample_rate, song.length()) +
+         std::llround(settings.release_seconds * settings.sample_rate);
 }
 
 void SongRenderer::Send(const Message& m) {

@@ -67,6 +67,9 @@ class SongRenderer {
 
   int sample_rate() const { return sample_rate_; }
   int64_t total_frames() const { return total_frames_; }  // song end + release, in stereo frames
+  // total_frames() of a renderer of `song` with `settings`, known before
+  // the soundfont is read.
+  static int64_t TotalFrames(const song::Song& song, const Settings& settings);
   int64_t song_frames() const { return song_frames_; }    // the song's end alone
   int64_t position() const { return position_; }          // frames rendered so far (or sought to)
   // The frame at which `tick` (song ticks from its start) sounds.

@@ -94,8 +94,12 @@ TEST_F(SynthTest, LengthIsTheSongAndItsRelease) {
       {"one tick more", {}, 0, 1921, 48000, 1.0, 3 * 48000 + 50},
   };
   for (const Case& c : cases) {
-    SongRenderer r(OneNote(c.tempos, c.note, c.length - c.note), Tiny(c.rate, c.release));
+    const plm::song::Song song = OneNote(c.tempos, c.note, c.length - c.note);
+    SongRenderer r(song, Tiny(c.rate, c.release));
     EXPECT_EQ(r.total_frames(), c.frames) << c.what;
+    // Known before the soundfont is read (a player needs it before).
+    EXPECT_EQ(SongRenderer::TotalFrames(song, {"no such soundfont", c.rate, c.release}),
+              c.frames) << c.what;
     EXPECT_EQ(r.sample_rate(), c.rate) << c.what;
     const std::vector<float> samples = RenderAll(r, 1000);
     EXPECT_EQ(int64_t(samples.size() / 2), c.frames) << c.what;

@@ -22,6 +22,7 @@ const std::string kHueprint = HUEPRINT_PATH;
 const std::string kBmp2png = BMP2PNG_PATH;
 const std::string kGif2png = GIF2PNG_PATH;
 const std::string kPlmnotes = PLMNOTES_PATH;
+const std::string kPlmplay = PLMPLAY_PATH;
 
 // One program's answer: its exit status and a text its output (standard
 // output and standard error together) ends with.
@@ -36,7 +37,7 @@ class BadInputTest : public testing::Test {
  protected:
   void Expect(const std::vector<Answer>& answers) {
     for (const Answer& a : answers) {
-      RunResult r = RunProgram(a.program, a.args, dir.path());
+      RunResult r = RunProgram(a.program, a.args, dir.path(), Environment(a.program));
       const std::string what = std::filesystem::path(a.program).filename().string() + " " +
                                (a.args.empty() ? "" : a.args[0]);
       EXPECT_EQ(r.status, a.status) << what << "\n" << r.out << r.err;
@@ -44,6 +45,14 @@ class BadInputTest : public testing::Test {
       // Nothing is left behind: no output, no temporary file.
       EXPECT_EQ(dir.List(), inputs) << what;
     }
+  }
+  // plmplay runs without a display or sound card; in the sanitizer build
+  // the libraries SDL loads leave allocations the leak checker cannot name
+  // (its own code is leak-checked by plmplay_test).
+  static std::vector<std::string> Environment(const std::string& program) {
+    if (program != kPlmplay) return {};
+    return {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+            "ASAN_OPTIONS=detect_leaks=0:exitcode=" + std::to_string(kSanitizerExit)};
   }
   void Input(const std::string& name, std::string_view bytes) {
     dir.Write(name, bytes);
@@ -65,6 +74,7 @@ TEST_F(BadInputTest, MissingFiles) {
       {kPlmc, {"gone"}, 1, "\nファイルが見つかりません 'gone.epl'\n"},
       {kPlmdump, {"gone.plm"}, 1, "plmdump: gone.plm: cannot open: No such file or directory\n"},
       {kPlmview, {"gone.plm"}, 1, "plmview: gone.plm: cannot open: No such file or directory\n"},
+      {kPlmplay, {"gone.plm"}, 1, "plmplay: gone.plm: cannot open: No such file or directory\n"},
       {kIdxroll, {"gone", "1", "o"}, 1, "\nCannot read a file.\n"},
       {kHueprint, {"gone"}, 1, "\nCannot read a file.\n"},
       {kBmp2png, {"gone.bmp"}, 1, "bmp2png: gone.bmp: Cannot read the file: No such file or directory.\n"},
@@ -83,6 +93,7 @@ TEST_F(BadInputTest, FolderGivenAsAFile) {
       {kPlmc, {"d"}, 1, "\nフォルダはファイルとして読めません 'd.epl'\n"},
       {kPlmdump, {"d.plm"}, 1, "plmdump: d.plm: cannot read: Is a directory\n"},
       {kPlmview, {"d.plm"}, 1, "plmview: d.plm: cannot read: Is a directory\n"},
+      {kPlmplay, {"d.plm"}, 1, "plmplay: d.plm: cannot read: Is a directory\n"},
       {kIdxroll, {"d.bmp", "1", "o"}, 1, "\nCannot read a folder as a file.\n"},
       {kHueprint, {"d.bmp"}, 1, "\nCannot read a folder as a file.\n"},
       {kBmp2png, {"d.bmp"}, 1, "bmp2png: d.bmp: Cannot read a folder as a file.\n"},
@@ -125,6 +136,7 @@ TEST_F(BadInputTest, EmptyFiles) {
   Expect({
       {kPlmdump, {"e.plm"}, 1, "plmdump: e.plm: not a PLM file (wrong magic)\n"},
       {kPlmview, {"e.plm"}, 1, "plmview: e.plm: not a PLM file (wrong magic)\n"},
+      {kPlmplay, {"e.plm"}, 1, "plmplay: e.plm: not a PLM file (wrong magic)\n"},
       {kIdxroll, {"e.bmp", "1", "o"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
       {kHueprint, {"e.bmp"}, 1, "\nNot a BMP file: shorter than its headers.\n"},
       {kBmp2png, {"e.bmp"}, 1, "bmp2png: e.bmp: Not a BMP file: shorter than its headers.\n"},
@@ -147,6 +159,7 @@ TEST_F(BadInputTest, BinaryGarbage) {
   Expect({
       {kPlmdump, {"g.plm"}, 1, "plmdump: g.plm: not a PLM file (wrong magic)\n"},
       {kPlmview, {"g.plm"}, 1, "plmview: g.plm: not a PLM file (wrong magic)\n"},
+      {kPlmplay, {"g.plm"}, 1, "plmplay: g.plm: not a PLM file (wrong magic)\n"},
       {kIdxroll, {"g.bmp", "1", "o"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
       {kHueprint, {"g.bmp"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
       {kBmp2png, {"g.bmp"}, 1, "bmp2png: g.bmp: Not a BMP file: no \"BM\" signature.\n"},
@@ -166,6 +179,7 @@ TEST_F(BadInputTest, DeviceThatNeverEnds) {
       {kPlmc, {"z"}, 1, "\nファイルが大きすぎます 'z.epl' (スクリプトとインクルードファイルは合わせて 1 GiB まで)\n"},
       {kPlmdump, {"z.plm"}, 1, "plmdump: z.plm: not a PLM file (wrong magic)\n"},
       {kPlmview, {"z.plm"}, 1, "plmview: z.plm: not a PLM file (wrong magic)\n"},
+      {kPlmplay, {"z.plm"}, 1, "plmplay: z.plm: not a PLM file (wrong magic)\n"},
       {kIdxroll, {"z.bmp", "1", "o"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
       {kHueprint, {"z.bmp"}, 1, "\nNot a BMP file: no \"BM\" signature.\n"},
       {kBmp2png, {"z.bmp"}, 1, "bmp2png: z.bmp: Not a BMP file: no \"BM\" signature.\n"},
@@ -184,6 +198,42 @@ TEST_F(BadInputTest, MomentBeforeTheShow) {
       {kPlmview, {"show.plm", "--at", "-5"}, 1,
        "plmview: bad value for --at: '-5' (a moment is a song tick from 0 to 1099511627776)\n"
        "Try 'plmview --help'.\n"},
+  });
+}
+
+// What plmplay is given beside the show: a song (missing, a folder, empty,
+// a device that never ends), a soundfont (missing, a folder, not one) and a
+// frames log it cannot write. Each is one line, before anything is played
+// or written.
+TEST_F(BadInputTest, WhatPlmplayPlaysTheShowWith) {
+  dir.Write("show.epl", "PelmorWRD(2);\n");
+  ASSERT_EQ(RunProgram(kPlmc, {"show"}, dir.path()).status, 0);
+  std::filesystem::remove(dir / "show.epl");
+  // One note.
+  dir.Write("s.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0c"
+                                 "\0\x90\x3c\x64\x60\x80\x3c\0\0\xff\x2f\0",
+                                 34));
+  Input("e.mid", "");
+  Link("z.mid", "/dev/zero");
+  for (const char* name : {"d.mid", "d.sf2"}) std::filesystem::create_directory(dir / name);
+  inputs = dir.List();
+  const std::vector<std::string> show = {"show.plm", "--midi", "s.mid"};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), show.begin(), show.end());
+    return more;
+  };
+  Expect({
+      {kPlmplay, {"show.plm", "--midi", "gone.mid"}, 1, "plmplay: gone.mid: cannot open the song\n"},
+      {kPlmplay, {"show.plm", "--midi", "d.mid"}, 1, "plmplay: d.mid: cannot read: Is a directory\n"},
+      {kPlmplay, {"show.plm", "--midi", "e.mid"}, 1, "plmplay: e.mid: not a MIDI file\n"},
+      {kPlmplay, {"show.plm", "--midi", "z.mid"}, 1, "plmplay: z.mid: not a MIDI file\n"},
+      {kPlmplay, with({"--soundfont", "gone.sf2"}), 1,
+       "plmplay: gone.sf2: cannot open the soundfont: No such file or directory\n"},
+      {kPlmplay, with({"--soundfont", "d.sf2"}), 1,
+       "plmplay: d.sf2: cannot open the soundfont: Is a directory\n"},
+      {kPlmplay, with({"--soundfont", "s.mid"}), 1, "plmplay: s.mid: not a soundfont\n"},
+      {kPlmplay, with({"--frames-log", "no/frames.txt"}), 1,
+       "plmplay: no/frames.txt: cannot write the frames log\n"},
   });
 }
 

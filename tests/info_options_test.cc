@@ -38,6 +38,7 @@ const Program kPrograms[] = {
     {PLMVIEW_PATH, {"a.plm", "--at", "0"}, false},
     {PLMLYRICS_PATH, {"s.mid", "--kar", "-o", "s.epl"}, false},
     {PLMNOTES_PATH, {"song.mid"}, false},
+    {PLMPLAY_PATH, {"a.plm", "--until", "0", "--frames-log", "frames.txt"}, false},
 };
 
 class InfoOptionsTest : public testing::Test {

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -25,6 +25,7 @@
 #include "picture/png_picture.h"
 #include "plm/format/reader.h"
 #include "song/song.h"
+#include "song/song_file.h"
 #include "synth/synth.h"
 #include "tools/plmplay/options.h"
 #include "tools/plmplay/scene.h"
@@ -92,9 +93,10 @@ bool ReadInput(const Options& o, view::Show& show, std::optional<plm::song::Song
       !view::LoadShow(std::move(bytes), o.midi.has_value(), show, error))
     return Fail(o.file, error) == 0;
   if (!o.midi) return true;
-  std::ifstream in(*o.midi, std::ios::binary);
-  if (!in) return Fail(*o.midi, "cannot open the song") == 0;
-  const std::vector<uint8_t> midi(std::istreambuf_iterator<char>(in), {});
+  // Read so that a device that never ends is refused at once.
+  std::vector<uint8_t> midi;
+  if (!plm::song::ReadSongFile(*o.midi, midi, error))
+    return Fail(*o.midi, error.starts_with("cannot open") ? "cannot open the song" : error) == 0;
   song = plm::song::Song::Read(midi);
   if (!song) return Fail(*o.midi, "not a MIDI file") == 0;
   return true;
@@ -116,23 +118,47 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
+// The song, read into the synthesiser on another thread while the window
+// opens and the show's font is read: reading a soundfont takes the longest
+// of them all.
+using SongLoad = std::future<std::unique_ptr<synth::SongRenderer>>;
+
+SongLoad LoadSong(const plm::song::Song& song, const synth::Settings& settings) {
+  return std::async(std::launch::async, [&song, settings] {
+    return std::make_unique<synth::SongRenderer>(song, settings);
+  });
+}
+
+// The sound system, started at once (the driver loaded, a sound server
+// reached) so that opening the device later takes little time. False when
+// there is none (said on standard error); throws NoSound then with
+// --require-audio, after a fault of the song's own (synth::SynthError).
+bool StartAudio(const Options& o, SongLoad& song) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+  const std::string error = SDL_GetError();
+  song.get();
+  if (o.require_audio) throw NoSound("no sound device: " + error);
+  std::cerr << "plmplay: no sound device (" << error << "): playing silent\n";
+  return false;
+}
+
 // The show playing: the sound (or the wall clock when silent), the
 // position, the display and the window, and the test hooks.
 class Playback {
  public:
-  Playback(const Options& o, const view::Show& show, const SongTime& time,
-           std::unique_ptr<synth::SongRenderer> song, Scene& scene, Window& window,
-           Clock::time_point start)
+  // `song` is played on a sound device once the first picture is up, or
+  // if there is none (or no `song`) the wall clock runs from then.
+  Playback(const Options& o, const SongTime& time, SongLoad song, int64_t end_sample,
+           int64_t first, Scene& scene, Window& window, Clock::time_point start)
       : o_(o),
-        show_(show),
         time_(time),
         song_(std::move(song)),
         scene_(scene),
         window_(window),
         start_(start),
         wall_(time.sample_rate()),
-        end_sample_(std::max(time.SampleOf(show.last), song_ ? song_->total_frames() : 0)),
-        transport_(time, time.MeasureStart(o.start - 1), time.TickAt(end_sample_)),
+        end_sample_(end_sample),
+        transport_(time, first, time.TickAt(end_sample_)),
         screenshots_(o.screenshots),
         keys_(o.keys) {
     std::stable_sort(screenshots_.begin(), screenshots_.end(),
@@ -151,19 +177,21 @@ class Playback {
   int64_t Heard(Clock::time_point now) {
     return sound_ ? sound_->Heard(now) : wall_.At(now);
   }
-  void SeekTo(int64_t sample, Clock::time_point now);
+  void SeekTo(int64_t sample);
   void TogglePause(Clock::time_point now);
   // False when the key quits.
   bool Press(SDL_Keycode key, Clock::time_point now);
   void Shoot(int64_t from, int64_t to);
   void Present();
+  // Brings the display up to the sound at `now` and shows it when it
+  // changed or `present`; false when the show is over.
+  bool Update(Clock::time_point now, bool present);
   // Milliseconds to wait for the next record, title change, key or end.
   int Wait(Clock::time_point now);
 
   const Options& o_;
-  const view::Show& show_;
   const SongTime& time_;
-  std::unique_ptr<synth::SongRenderer> song_;  // until the sound device takes it
+  SongLoad song_;  // until the sound device takes it
   std::unique_ptr<Sound> sound_;
   Scene& scene_;
   Window& window_;
@@ -206,16 +234,17 @@ void Playback::Present() {
   if (log_) *log_ << heard << ' ' << drawn << ' ' << Micros(after - start_) << '\n';
 }
 
-void Playback::SeekTo(int64_t sample, Clock::time_point now) {
-  if (sound_) {
-    sound_->Seek(sample);
-  } else {
-    wall_.Start(sample, now);
-    if (transport_.paused()) wall_.Hold(now);
-  }
+void Playback::SeekTo(int64_t sample) {
+  if (sound_) sound_->Seek(sample);
   scene_.SeekTo(transport_.tick());
   Shoot(transport_.tick(), transport_.tick());
   scene_.SeekTo(transport_.tick());
+  // Without sound the song goes on from the landing once it is drawn.
+  if (!sound_) {
+    const auto now = Clock::now();
+    wall_.Start(sample, now);
+    if (transport_.paused()) wall_.Hold(now);
+  }
 }
 
 void Playback::TogglePause(Clock::time_point now) {
@@ -231,9 +260,9 @@ void Playback::TogglePause(Clock::time_point now) {
 bool Playback::Press(SDL_Keycode key, Clock::time_point now) {
   switch (key) {
     case SDLK_SPACE: TogglePause(now); break;
-    case SDLK_LEFT: SeekTo(transport_.SeekMeasures(-1), now); break;
-    case SDLK_RIGHT: SeekTo(transport_.SeekMeasures(1), now); break;
-    case SDLK_HOME: SeekTo(transport_.SeekTo(0), now); break;
+    case SDLK_LEFT: SeekTo(transport_.SeekMeasures(-1)); break;
+    case SDLK_RIGHT: SeekTo(transport_.SeekMeasures(1)); break;
+    case SDLK_HOME: SeekTo(transport_.SeekTo(0)); break;
     case SDLK_f: window_.ToggleFullScreen(); break;
     case SDLK_q:
     case SDLK_ESCAPE: return false;
@@ -259,6 +288,23 @@ int Playback::Wait(Clock::time_point now) {
   return int(std::clamp<int64_t>(ms, 0, kTitleMs));
 }
 
+bool Playback::Update(Clock::time_point now, bool present) {
+  const int64_t heard = Heard(now);
+  const int64_t from = scene_.tick();
+  const int64_t tick = transport_.Now(heard);
+  if (tick > from) {
+    Shoot(from + 1, tick);
+    const std::optional<int64_t> next = scene_.NextTick();
+    scene_.AdvanceTo(tick);
+    present = present || (next && *next <= tick);
+  }
+  const std::string title = fs::path(o_.file).filename().string() + "  " + time_.Label(tick) +
+                            (transport_.paused() ? "  (paused)" : "");
+  if (title != title_) window_.SetTitle(title_ = title);
+  if (present) Present();
+  return !(o_.until && tick >= *o_.until) && (transport_.paused() || heard < end_sample_);
+}
+
 void Playback::Run() {
   if (o_.frames_log) log_ = std::make_unique<std::ofstream>(*o_.frames_log);
   const int64_t first = transport_.tick();
@@ -267,15 +313,16 @@ void Playback::Run() {
   scene_.SeekTo(first);
   wall_.Start(time_.SampleOf(first), Clock::now());
   wall_.Hold(Clock::now());
-  // The first picture is up before the sound starts.
-  window_.SetTitle(fs::path(o_.file).filename().string() + "  " + time_.Label(first));
-  Present();
-  // The device is opened last and started at once: a device open and
-  // paused would play silence before the song.
-  if (song_) {
-    song_->Seek(time_.SampleOf(first));
+  // The first picture is up before the sound starts, which waits for the
+  // song to be read into the synthesiser if it is not yet. The device is
+  // opened last and started at once: a device open and paused would play
+  // silence before the song.
+  bool running = Update(Clock::now(), true);
+  if (song_.valid()) {
+    std::unique_ptr<synth::SongRenderer> song = song_.get();
+    song->Seek(time_.SampleOf(first));
     std::string error;
-    sound_ = Sound::Open(std::move(song_), o_.buffer, error);
+    sound_ = Sound::Open(std::move(song), o_.buffer, error);
     if (!sound_ && o_.require_audio) throw NoSound("no sound device: " + error);
     if (!sound_) std::cerr << "plmplay: no sound device (" << error << "): playing silent\n";
   }
@@ -286,10 +333,9 @@ void Playback::Run() {
   } else {
     wall_.Start(time_.SampleOf(first), started_);
   }
-  bool running = true;
-  bool present = false;
   while (running) {
     auto now = Clock::now();
+    bool present = false;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, Wait(now))) {
       do {
@@ -299,7 +345,10 @@ void Playback::Run() {
           running = running && Press(event.key.keysym.sym, now);
           present = true;
         }
-        if (event.type == SDL_WINDOWEVENT) present = true;
+        if (event.type == SDL_WINDOWEVENT) {
+          window_.Refresh();
+          present = true;
+        }
       } while (SDL_PollEvent(&event));
     }
     now = Clock::now();
@@ -312,22 +361,7 @@ void Playback::Run() {
       keys_.erase(keys_.begin());
       present = true;
     }
-    const int64_t heard = Heard(now);
-    const int64_t from = scene_.tick();
-    const int64_t tick = transport_.Now(heard);
-    if (tick > from) {
-      Shoot(from + 1, tick);
-      const std::optional<int64_t> next = scene_.NextTick();
-      scene_.AdvanceTo(tick);
-      present = present || (next && *next <= tick);
-    }
-    const std::string title = fs::path(o_.file).filename().string() + "  " + time_.Label(tick) +
-                              (transport_.paused() ? "  (paused)" : "");
-    if (title != title_) window_.SetTitle(title_ = title);
-    if (present) Present();
-    present = false;
-    if ((o_.until && tick >= *o_.until) || (!transport_.paused() && heard >= end_sample_))
-      running = false;
+    running = Update(Clock::now(), present) && running;
   }
   if (log_) log_->flush();
 }
@@ -350,23 +384,33 @@ int Run(const Options& o, Clock::time_point start) {
   view::Show show;
   std::optional<plm::song::Song> song;
   if (!ReadInput(o, show, song)) return 1;
-  std::unique_ptr<plm::synth::SongRenderer> renderer;
-  if (song) {
-    const plm::synth::Settings settings{plm::synth::FindSoundfont(o.soundfont), o.sample_rate,
-                                        2.0};
-    renderer = std::make_unique<plm::synth::SongRenderer>(*song, settings);
-  }
   if (o.frames_log) {
     std::ofstream probe(*o.frames_log);
     if (!probe) return Fail(*o.frames_log, "cannot write the frames log");
   }
-  const SongTime time(show.timebase, o.sample_rate, song ? &*song : nullptr);
+  // The song, the font and the window are made ready side by side; the
+  // font's warnings go to `log`, which nothing else uses until it is read.
+  // A missing soundfont is said at once.
+  const synth::Settings settings{song ? synth::FindSoundfont(o.soundfont) : "", o.sample_rate,
+                                 2.0};
+  SongLoad renderer = song ? LoadSong(*song, settings) : SongLoad();
   OnceLog log;
-  std::unique_ptr<view::Font> font = HasText(show) ? LoadFont(o, log) : nullptr;
-  view::Pictures pictures({fs::path(o.file).parent_path(), fs::path()}, log);
-  Scene scene(show, pictures, font.get(), log);
+  std::future<std::unique_ptr<view::Font>> font;
+  if (HasText(show)) font = std::async(std::launch::async, [&o, &log] { return LoadFont(o, log); });
+  if (song && !StartAudio(o, renderer)) renderer = SongLoad();
   Window window("plmplay", o.scale);
-  Playback playback(o, show, time, std::move(renderer), scene, window, start);
+  const std::unique_ptr<view::Font> glyphs = font.valid() ? font.get() : nullptr;
+  view::Pictures pictures({fs::path(o.file).parent_path(), fs::path()}, log);
+  Scene scene(show, pictures, glyphs.get(), log);
+  const SongTime time(show.timebase, o.sample_rate, song ? &*song : nullptr);
+  // The show ends with its last record or the song's (its last notes'
+  // release included), which is known before the synthesiser has read it.
+  const int64_t end_sample =
+      std::max(time.SampleOf(show.last),
+               song ? synth::SongRenderer::TotalFrames(*song, settings) : 0);
+  const int64_t first = std::clamp<int64_t>(time.MeasureStart(o.start - 1), 0,
+                                            std::max<int64_t>(time.TickAt(end_sample), 0));
+  Playback playback(o, time, std::move(renderer), end_sample, first, scene, window, start);
   playback.Run();
   if (o.stats) playback.PrintStats();
   return 0;

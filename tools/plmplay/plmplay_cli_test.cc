@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -44,6 +45,14 @@ std::vector<FrameLine> ReadFrames(const fs::path& name) {
   std::ifstream in(name);
   for (FrameLine l; in >> l.heard >> l.tick >> l.micros;) lines.push_back(l);
   return lines;
+}
+
+// The frames as TICK@MICROSECONDS from the first, for messages.
+std::string Shown(const std::vector<FrameLine>& frames) {
+  std::string text;
+  for (const FrameLine& f : frames)
+    text += " " + std::to_string(f.tick) + "@" + std::to_string(f.micros - frames[0].micros);
+  return text;
 }
 
 class PlmplayTest : public testing::Test {
@@ -188,8 +197,110 @@ TEST_F(PlmplayTest, SeekingShowsWhatPlmviewDraws) {
     bool landed = false;
     for (const FrameLine& f : frames)
       landed = landed || (f.tick == c.landing && f.micros - frames[0].micros < 900000);
-    EXPECT_TRUE(landed) << c.landing;
+    EXPECT_TRUE(landed) << c.landing << ":" << Shown(frames);
     fs::remove(dir / "shot.png");
+  }
+}
+
+// A BMP file SDL's offscreen driver saved of the window: 24 bits a pixel,
+// rows bottom first, each padded to 4 bytes.
+struct WindowPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<picture::Rgb> pixels;  // rows top first
+};
+
+WindowPicture ReadWindow(const std::string& bytes) {
+  auto number = [&](size_t at, size_t size) {
+    uint32_t n = 0;
+    for (size_t i = size; i-- > 0;) n = n << 8 | uint8_t(bytes.at(at + i));
+    return n;
+  };
+  WindowPicture w;
+  w.width = int(number(18, 4));
+  w.height = int(number(22, 4));
+  EXPECT_EQ(number(28, 2), 24u);
+  const size_t data = number(10, 4), stride = (size_t(w.width) * 3 + 3) / 4 * 4;
+  for (int y = 0; y < w.height; ++y) {
+    const size_t row = data + size_t(w.height - 1 - y) * stride;
+    for (int x = 0; x < w.width; ++x) {
+      const size_t at = row + size_t(x) * 3;
+      w.pixels.push_back({uint8_t(bytes.at(at + 2)), uint8_t(bytes.at(at + 1)),
+                          uint8_t(bytes.at(at))});
+    }
+  }
+  return w;
+}
+
+// What the window shows, saved by the offscreen driver at each update:
+// plmview's frame at the tick presented last, every pixel `factor` pixels
+// wide and high, centred in the window, black around it. In a window of
+// the show's size times --scale; full screen ('f') at the largest whole
+// factor that fits the screen, with black bars.
+TEST_F(PlmplayTest, TheWindowShowsPlmviewsFrameScaled) {
+  struct Case {
+    std::vector<std::string> args;
+    bool full;
+  };
+  const Case cases[] = {
+      {{"--scale", "2"}, false},
+      {{"--scale", "3"}, false},
+      {{"--scale", "2", "--keys", "300:f"}, true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.args[1] + (c.args.size() > 2 ? " " + c.args[3] : "");
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "../show.plm");
+    args.insert(args.end(), {"--until", "60", "--frames-log", "frames.txt"});
+    const fs::path saved = dir / "saved";
+    fs::create_directories(saved);
+    const plmtest::RunResult r = plmtest::RunProgram(
+        PLMPLAY_PATH, args, saved.string(),
+        {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "SDL_VIDEO_OFFSCREEN_SAVE_FRAMES=1",
+         "ASAN_OPTIONS=detect_leaks=0:exitcode=" + std::to_string(plmtest::kSanitizerExit)},
+        {.kill_after_ms = 60000});
+    ASSERT_EQ(r.status, 0) << what << r.err;
+    const std::vector<FrameLine> frames = ReadFrames(saved / "frames.txt");
+    std::vector<fs::path> updates;
+    for (const auto& entry : fs::directory_iterator(saved))
+      if (entry.path().extension() == ".bmp") updates.push_back(entry.path());
+    std::sort(updates.begin(), updates.end());
+    // One update of the window for each frame presented.
+    ASSERT_EQ(updates.size(), frames.size()) << what;
+    std::ifstream in(updates.back(), std::ios::binary);
+    const WindowPicture shown = ReadWindow(std::string(std::istreambuf_iterator<char>(in), {}));
+    Plmview(frames.back().tick);
+    char name[32];
+    std::snprintf(name, sizeof name, "view-%06lld.png",
+                  static_cast<long long>(frames.back().tick));
+    const picture::PngPicture view = picture::ReadPng((dir / name).string());
+    const int scale = std::stoi(c.args[1]);
+    const int w = int(view.width), h = int(view.height);
+    const int factor = std::max(1, std::min(shown.width / w, shown.height / h));
+    const int left = (shown.width - w * factor) / 2, top = (shown.height - h * factor) / 2;
+    if (c.full) {
+      // The screen's size (the offscreen driver's is 1024 x 768): bars.
+      EXPECT_NE(shown.width, 640 * scale) << what;
+      EXPECT_TRUE(left > 0 || top > 0) << what;
+    } else {
+      EXPECT_EQ(shown.width, 640 * scale) << what;
+      EXPECT_EQ(shown.height, 480 * scale) << what;
+      EXPECT_EQ(factor, scale) << what;
+    }
+    int wrong = 0;
+    for (int y = 0; y < shown.height; ++y) {
+      for (int x = 0; x < shown.width; ++x) {
+        const int vx = x - left, vy = y - top;
+        const bool inside = vx >= 0 && vy >= 0 && vx < w * factor && vy < h * factor;
+        const picture::Rgb want =
+            inside ? view.palette.at(view.pixels[size_t(vy / factor) * size_t(w) +
+                                                 size_t(vx / factor)])
+                   : picture::Rgb{0, 0, 0};
+        wrong += shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)] != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << what << " at tick " << frames.back().tick;
+    fs::remove_all(saved);
   }
 }
 
