@@ -144,6 +144,22 @@ TEST_F(ClientTest, InputThatIsNoProtocol) {
   EXPECT_EQ(second.Finish(), 1);
 }
 
+// A script that includes the server's standard input reads nothing of the
+// protocol: it is compiled and the session goes on.
+TEST_F(ClientTest, AnIncludeOfStandardInputReadsNothing) {
+  LspClient client(PLMC_LSP_PATH, dir.path().string());
+  ASSERT_FALSE(client.Request("initialize", {{"capabilities", json::object()}}).is_null());
+  const std::string uri = UriOfPath((dir / "a.epl").string());
+  client.Notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "epl"}, {"version", 1},
+                                   {"text", "PelmorWRD(2);\n#include \"/dev/stdin\"\nWait();\n"}}}});
+  EXPECT_EQ(Listed(client.WaitDiagnostics(uri)),
+            std::vector<std::string>{"2:5-6: パラメータがありません。"});
+  EXPECT_EQ(client.Request("shutdown", nullptr)["result"], nullptr);
+  client.Notify("exit", nullptr);
+  EXPECT_EQ(client.Finish(), 0);
+}
+
 // The figures of a 2,000-line script, logged: diagnostics after a change
 // within 100 ms, hover and completion within 50 ms are the aims; the test
 // fails only far beyond them (a sanitizer build is slower).

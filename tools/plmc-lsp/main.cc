@@ -45,7 +45,7 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-int Serve(int out) {
+int Serve(int in, int out) {
   // Names are found relative to the working folder, as plmc run there
   // finds them; one that cannot be named leaves the root.
   std::error_code ec;
@@ -54,7 +54,7 @@ int Serve(int out) {
   plmlsp::FrameReader reader;
   std::string chunk(64 * 1024, '\0');
   for (;;) {
-    ssize_t n = read(STDIN_FILENO, chunk.data(), chunk.size());
+    ssize_t n = read(in, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     // The client went away without "exit".
     if (n <= 0) return 1;
@@ -83,14 +83,22 @@ int main(int argc, char** argv) {
     }
   }
   signal(SIGPIPE, SIG_IGN);
-  // The protocol gets its own descriptor; the compiler's console output
-  // (standard output) goes to /dev/null.
+  // The protocol gets descriptors of its own. Standard output becomes
+  // /dev/null, so that the compiler's console output goes nowhere;
+  // standard input an empty pipe, so that a script that includes
+  // "/dev/stdin" reads nothing of the protocol (and is not taken for the
+  // output, /dev/null).
+  const int in = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
   const int out = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (out < 0 || devnull < 0 || dup2(devnull, STDOUT_FILENO) < 0) {
-    std::fputs("plmc-lsp: cannot set up standard output\n", stderr);
+  int empty[2] = {-1, -1};
+  if (in < 0 || out < 0 || devnull < 0 || pipe2(empty, O_CLOEXEC) != 0 ||
+      dup2(empty[0], STDIN_FILENO) < 0 || dup2(devnull, STDOUT_FILENO) < 0) {
+    std::fputs("plmc-lsp: cannot set up standard input and output\n", stderr);
     return 1;
   }
+  close(empty[0]);
+  close(empty[1]);
   close(devnull);
-  return Serve(out);
+  return Serve(in, out);
 }
