@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -44,9 +45,11 @@ LspClient::LspClient(const std::string& program, const std::string& cwd) {
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+  // The program is named from here, before the child changes folder.
+  const std::string path = std::filesystem::absolute(program).string();
+  std::vector<char*> argv = {const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
