@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config locales libgtest-dev libpng-de
 # Only for `make deb`: Debian's package checker.
 DEB_PACKAGES := lintian
 # The programs of the tool chain: what `make run` builds and runs.
-PROGRAMS := plmc plmdump plmview plmplay plmlyrics plmnotes idxroll hueprint bmp2png gif2png
+PROGRAMS := plmc plmdump plmview plmplay plmlyrics plmnotes plmc-lsp idxroll hueprint bmp2png gif2png
 BUILD    := build
 ASAN     := build-asan
 FUZZ     := build-fuzz
@@ -76,12 +76,12 @@ build-fuzz: deps
 fuzz: build-fuzz
 	@sh fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# Builds the ten programs of the tool chain (not the tests), compiles the
+# Builds the eleven programs of the tool chain (not the tests), compiles the
 # bundled example show, lists it, draws its contact sheet with plmview and
 # makes its video, then times the example's words to its song with plmlyrics
 # and compiles them.
 run:
-	@echo "Installing the Debian packages the build needs, if any are missing; building the ten"
+	@echo "Installing the Debian packages the build needs, if any are missing; building the eleven"
 	@echo "programs ($(PROGRAMS)): about two minutes on 2 cores; then compiling the example show"
 	@echo "examples/demo/demo.epl, listing it, drawing its contact sheet and making its video; then"
 	@echo "timing the words of examples/demo/words.txt to its song with plmlyrics and compiling them."

@@ -207,7 +207,46 @@ def words_files():
     put('words', 'cp1252.txt', b'\x93caf\xe9\x94 na|\xefve\n')
 
 
+def lsp_sessions():
+    """Byte streams of a language client: framed JSON-RPC messages."""
+    import json
+
+    def frame(msg):
+        body = json.dumps(msg, ensure_ascii=False).encode('utf-8')
+        return b'Content-Length: %d\r\n\r\n' % len(body) + body
+
+    def request(i, method, params):
+        return frame({'jsonrpc': '2.0', 'id': i, 'method': method, 'params': params})
+
+    def notify(method, params):
+        return frame({'jsonrpc': '2.0', 'method': method, 'params': params})
+
+    uri = 'file:///nonexistent/show.epl'
+    at = {'textDocument': {'uri': uri}, 'position': {'line': 2, 'character': 3}}
+    script = open(os.path.join(ROOT, 'tests', 'golden', 'author_mistakes.epl'), encoding='utf-8').read()
+    init = request(1, 'initialize', {'capabilities': {'general': {'positionEncodings': ['utf-8']}}})
+    session = (init + notify('initialized', {}) +
+               notify('textDocument/didOpen', {'textDocument': {'uri': uri, 'languageId': 'epl',
+                                                                'version': 1, 'text': script}}) +
+               notify('textDocument/didChange', {'textDocument': {'uri': uri, 'version': 2},
+                                                 'contentChanges': [{'text': 'PelmorWRD(2);\n'
+                                                     '#include "x.epl"\n$\u65e5 \U0001F600\nBox(1,"a");\n'}]}) +
+               request(2, 'textDocument/hover', at) +
+               request(3, 'textDocument/completion', at) +
+               request(4, 'textDocument/definition', {'textDocument': {'uri': uri},
+                                                      'position': {'line': 1, 'character': 12}}) +
+               notify('textDocument/didClose', {'textDocument': {'uri': uri}}) +
+               request(5, 'shutdown', None) + notify('exit', None))
+    put('lsp', 'session', session)
+    put('lsp', 'malformed',
+        b'Content-Length: 3\r\n\r\n{{{' + b'no header\r\n\r\n' + b'Content-Length: x\r\n\r\n' +
+        frame([1, 2]) + frame({'id': [1], 'method': 'shutdown'}) + frame({'id': 1}) + init +
+        request(2, 'textDocument/hover', {'position': 5}) + request(3, 'nothing', {}) +
+        b'Content-Length: 999999999999\r\n\r\n')
+
+
 if __name__ == '__main__':
+    lsp_sessions()
     scripts()
     midi()
     notes()

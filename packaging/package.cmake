@@ -13,7 +13,9 @@ with a MIDI song; plmdump lists PLM files; plmview draws what a player
 shows for them (frames, contact sheets, animated GIFs, videos); plmplay
 plays them in a window in step with their song; plmnotes lists the notes
 of a MIDI song in a script's terms; plmlyrics writes the script lines that
-show a song's lyrics in time with it; idxroll and
+show a song's lyrics in time with it; plmc-lsp is the language server that
+gives editors a script's diagnostics, help on its commands and completion
+as it is written; idxroll and
 hueprint prepare palette BMP pictures; bmp2png and gif2png convert pictures
 to PNG keeping their palette indices.")
 set(PLM_PACKAGE_CONTACT "The plm developers <plm-developers@example.org>" CACHE STRING

@@ -26,6 +26,10 @@ struct Program {
   // What --version prints after the banner --help starts with: a program
   // with a banner of its own names the tool chain's version there.
   std::string version_line = "";
+  // Arguments that make it print its usage text: none for most; a program
+  // that works without arguments (a server reading standard input) is
+  // given one it does not know, and has no work arguments.
+  std::vector<std::string> usage_args = {};
 };
 
 const Program kPrograms[] = {
@@ -39,6 +43,7 @@ const Program kPrograms[] = {
     {PLMLYRICS_PATH, {"s.mid", "--kar", "-o", "s.epl"}, false},
     {PLMNOTES_PATH, {"song.mid"}, false},
     {PLMPLAY_PATH, {"a.plm", "--until", "0", "--frames-log", "frames.txt"}, false},
+    {PLMC_LSP_PATH, {}, false, "", {"--no-such-option"}},
 };
 
 class InfoOptionsTest : public testing::Test {
@@ -104,7 +109,7 @@ TEST_F(InfoOptionsTest, HelpAndVersionPrintTheProgramsTextAndDoNothingElse) {
     SCOPED_TRACE(p.path);
     const RunResult version = Run(p, {"--version"});
     EXPECT_FALSE(version.out.empty());
-    const std::string help = ExpectedHelp(Run(p, {}), version, p.usage_with_banner);
+    const std::string help = ExpectedHelp(Run(p, p.usage_args), version, p.usage_with_banner);
     ASSERT_TRUE(version.out.ends_with(p.version_line)) << version.out;
     const std::string banner =
         version.out.substr(0, version.out.size() - p.version_line.size());
@@ -121,6 +126,7 @@ TEST_F(InfoOptionsTest, HelpAndVersionPrintTheProgramsTextAndDoNothingElse) {
   }
   // Without the options the same arguments do their work.
   for (const Program& p : kPrograms) {
+    if (p.work.empty()) continue;
     RunResult r = Run(p, p.work);
     EXPECT_EQ(r.status, 0) << p.path << "\n" << r.out << r.err;
   }

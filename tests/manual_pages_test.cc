@@ -132,7 +132,13 @@ TEST_P(ManualPageTest, HasTheSectionsAndDescribesEveryOption) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ManualPageTest, testing::ValuesIn(Programs()),
                          [](const testing::TestParamInfo<std::string>& param_info) {
-                           return param_info.param;
+                           // A test's name holds letters, digits and "_":
+                           // plmc-lsp is plmc_lsp.
+                           std::string name = param_info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
                          });
 
 }  // namespace

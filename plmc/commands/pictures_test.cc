@@ -162,5 +162,42 @@ TEST_F(ConversionTest, ANameStartingWithADashIsNoOption) {
   std::filesystem::remove("-h.png");
 }
 
+// Without conversion (an editor's compilation) no converter runs and no
+// file is written: a BMP or GIF picture that is a file gives its PNG name,
+// a missing one the error its conversion would give, a folder its own.
+TEST_F(ConversionTest, WithoutConversionPicturesAreOnlyLookedFor) {
+  FakeConverter("bin", "bmp2png", "exit 0");
+  FakeConverter("bin", "gif2png", "exit 0");
+  std::ofstream(dir() / "a.bmp") << "BM";
+  std::filesystem::create_directories(dir() / "pics");
+  std::ofstream(dir() / "pics" / "b.gif") << "GIF89a";
+  std::filesystem::create_directories(dir() / "f.bmp");
+  SetConvertPictures(false);
+  struct Row {
+    std::string body;
+    Lines records;
+    Lines diagnostics;
+  };
+  const Row rows[] = {
+      {"LoadPicture(1, 2, \"a.bmp\");\n",
+       {"0 +0 AllocateScreenWithLoad scr=1 pal=2 file=\"a.png\"", "0 +0 End"}, {}},
+      // Found beside the script, named as written.
+      {"LoadPicture(1, 2, \"pics/b.gif\");\n",
+       {"0 +0 AllocateScreenWithLoad scr=1 pal=2 file=\"pics/b.png\"", "0 +0 End"}, {}},
+      {"LoadPicture(1, 2, \"gone.bmp\");\n",
+       {"0 +0 End"}, {"2:28: 画像ファイルを変換できません 'gone.bmp'"}},
+      {"LoadPicture(1, 2, \"f.bmp\");\n",
+       {"0 +0 End"}, {"2:25: フォルダはファイルとして読めません 'f.bmp'"}},
+  };
+  for (const Row& row : rows) {
+    Compiled r = CompileWith(row.body, (dir() / "bin").string());
+    EXPECT_EQ(r.records, row.records) << row.body;
+    EXPECT_EQ(r.diagnostics, row.diagnostics) << row.body;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir() / "bin" / "args"));  // no converter ran
+  EXPECT_FALSE(std::filesystem::exists(dir() / "a.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir() / "pics" / "b.png"));
+}
+
 }  // namespace
 }  // namespace plmtest

@@ -147,6 +147,9 @@ class Compiler {
   // fails raises an error. A picture is converted once per compilation:
   // a later statement naming it prints its conversion line again and gets
   // the first outcome (the PNG name, or the same converter text and error).
+  // With `convertpictures` off no converter runs and nothing is written:
+  // a BMP or GIF picture that is a file gives its PNG name, one that is not
+  // (missing, or a folder) the error its conversion would give.
   std::string ConvertPicture(const char* fname, int at);
 
   // Display tracking (plmc/commands/display.cc). Drawing on a displayed
@@ -203,6 +206,9 @@ class Compiler {
   std::unique_ptr<plm::PBinaryOut> output;
   int errors = 0;     // diagnostics of kind error or fatal so far
   bool debug = false; // debug records are written
+  // BMP and GIF pictures are converted to PNG files beside them; off for a
+  // compilation that only looks for the script's diagnostics (an editor's).
+  bool convertpictures = true;
   int pat = -1;       // the current text pattern, -1 for none
   TextWindow tw = kTextWindowAtStart;
   int time = 0;       // PLM tick of the records of the next statement

@@ -85,6 +85,11 @@ std::string Compiler::ConvertPicture(const char* fname, int at) {
     const std::string path = infile->FindBeside(fname, naming ? naming->source : 0);
     // The converter would fail on a folder; the compiler says why.
     if (files::IsFolder(path)) Raise("フォルダはファイルとして読めません '" + shown + "'", -1);
+    if (!convertpictures) {
+      // What a converter would fail on, without running one.
+      if (!IsFile(path)) Raise("画像ファイルを変換できません '" + shown + "'", -1);
+      return plm::AddExt(fname, "png");
+    }
     auto [it, first] = conversions_.try_emplace(path);
     Conversion& conv = it->second;
     if (first) conv = Convert(path, c.program, shown);

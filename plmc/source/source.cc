@@ -130,7 +130,8 @@ const char* SourceFiles::GetSourcePath(int i) const {
 
 std::string SourceFiles::FindBeside(const std::string& name, int from) const {
   auto exists = [this](const std::string& path) {
-    if (memoryfiles != nullptr) return memoryfiles->contains(path);
+    if (memoryfiles != nullptr && memoryfiles->contains(path)) return true;
+    if (memoryfiles != nullptr && !overlay) return false;
     struct stat st;
     return stat(path.c_str(), &st) == 0;
   };
@@ -395,9 +396,24 @@ SourceFiles::SourceFiles(const char* fname, const FileMap& files,
   p = 0;
 }
 
-void SourceFiles::AddMemoryFile(const std::string& fname, bool from_script) {
-  const std::string path =
-      from_script ? FindBeside(fname, includesites.back().source) : fname;
+SourceFiles::SourceFiles(const char* fname, const FileMap& overlay_files,
+                         ScriptEncoding overlay_encoding, ScriptEncoding encoding)
+    : textlimit(kMaxText),
+      textbudget(kMaxText),
+      allutf8(encoding == ScriptEncoding::Utf8),
+      memoryfiles(&overlay_files),
+      overlay(true),
+      memoryutf8(overlay_encoding == ScriptEncoding::Utf8) {
+  source.reserve(kMaxSources);
+  paths.reserve(kMaxSources);
+  AddFile(fname, false);
+  memoryfiles = nullptr;
+  overlay = false;
+  p = 0;
+}
+
+void SourceFiles::AddMemoryFile(const std::string& fname, const std::string& path,
+                                bool from_script) {
   auto file = memoryfiles->find(path);
   if (file == memoryfiles->end()) {
     ReadError(FileNotFound(NameForMessage(fname, from_script)));
@@ -408,17 +424,19 @@ void SourceFiles::AddMemoryFile(const std::string& fname, bool from_script) {
   identities.push_back(
       {0, static_cast<uint64_t>(std::distance(memoryfiles->begin(), file))});
   LineReader reader(file->second, textbudget);
-  StoreLines(reader, number);
+  StoreLines(reader, number, overlay ? memoryutf8 : allutf8);
   if (reader.toolarge()) ReadError(FileTooLarge(NameForMessage(fname, from_script)));
 }
 
 void SourceFiles::AddFile(const std::string& fname, bool from_script) {
   if (source.size() == kMaxSources) ReadError(kTooManyFiles);
-  if (memoryfiles != nullptr) return AddMemoryFile(fname, from_script);
   auto notfound = [&] { ReadError(FileNotFound(NameForMessage(fname, from_script))); };
   // An include is looked for beside the file that names it too.
   const std::string path =
       from_script ? FindBeside(fname, includesites.back().source) : fname;
+  if (memoryfiles != nullptr && (!overlay || memoryfiles->contains(path))) {
+    return AddMemoryFile(fname, path, from_script);
+  }
   FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
   if (fd.get() < 0 || fstat(fd.get(), &st) != 0) notfound();
@@ -438,7 +456,7 @@ void SourceFiles::AddFile(const std::string& fname, bool from_script) {
     Prefault(buffer.data() + buffer.size(), size);
   }
   LineReader reader(fd.get(), textbudget);
-  StoreLines(reader, number);
+  StoreLines(reader, number, allutf8);
   if (reader.toolarge()) ReadError(FileTooLarge(NameForMessage(fname, from_script)));
   if (reader.failed()) notfound();
 }
@@ -479,7 +497,7 @@ bool PlainLines(std::string_view lines) {
 // Lines are handed over a piece of the file at a time; a piece of plain
 // lines (most are) is stored in one copy and its lines only counted, any
 // other piece line by line.
-void SourceFiles::StoreLines(LineReader& reader, int number) {
+void SourceFiles::StoreLines(LineReader& reader, int number, bool utf8file) {
   int lineno = 1;  // every line counted, as an editor numbers them
   plmc::Utf8Shape shape = plmc::Utf8Shape::Ascii;  // of a file read as Shift-JIS
   bool newstretch = true;
@@ -491,7 +509,7 @@ void SourceFiles::StoreLines(LineReader& reader, int number) {
       first = false;
       bool mark = lines.starts_with(plmc::kByteOrderMark);
       if (mark) lines.remove_prefix(plmc::kByteOrderMark.size());
-      if (mark || allutf8) {
+      if (mark || utf8file) {
         utf8 = std::make_unique<plmc::Utf8ToSjis>();
         if (!utf8->ok()) ReadError(kNoConverter);
       }

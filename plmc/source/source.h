@@ -130,6 +130,15 @@ class SourceFiles {
   // not found. Each file's identity is device 0 and its number in the map.
   SourceFiles(const char* fname, const FileMap& files,
               ScriptEncoding encoding = ScriptEncoding::ByMark);
+  // Files served from memory over the file system (an editor's open
+  // documents over the files on disk): a name found in `overlay`, as it is
+  // or beside the file that names it (FindBeside), is read from there as
+  // `overlay_encoding` says; any other name from the file system, as
+  // `encoding` says. The caller keeps `overlay` alive while this object is
+  // constructed. A file from memory has device 0 and its number in the map
+  // as identity.
+  SourceFiles(const char* fname, const FileMap& overlay, ScriptEncoding overlay_encoding,
+              ScriptEncoding encoding);
   SourceFiles(const SourceFiles&) = delete;
   SourceFiles& operator=(const SourceFiles&) = delete;
   ~SourceFiles();
@@ -216,11 +225,12 @@ class SourceFiles {
   // whether the name was written in a script (Shift-JIS) or given by the
   // caller (kept as it is in messages).
   void AddFile(const std::string& fname, bool from_script);
-  // Reads one file served from memory.
-  void AddMemoryFile(const std::string& fname, bool from_script);
+  // Reads one file served from memory, found by the name `path`.
+  void AddMemoryFile(const std::string& fname, const std::string& path, bool from_script);
   // Stores the lines of one file as they are read, expanding its
-  // "#include" lines.
-  void StoreLines(LineReader& reader, int number);
+  // "#include" lines; `utf8` reads the file as UTF-8 with or without the
+  // byte order mark.
+  void StoreLines(LineReader& reader, int number, bool utf8);
   // Stores one line of it, or handles it as a directive; `lineno` and
   // `newstretch` are the file's state, `utf8` its converter or null.
   void StoreLine(std::string_view line, int number, int& lineno, bool& newstretch,
@@ -317,6 +327,10 @@ class SourceFiles {
   std::vector<ReadDiagnostic> readerrors;
   // The files served from memory, or null for the file system.
   const FileMap* memoryfiles = nullptr;
+  // `memoryfiles` lies over the file system: names not in it are read from
+  // there. Its files are read as UTF-8 when `memoryutf8` is set.
+  bool overlay = false;
+  bool memoryutf8 = false;
   // Read position of the tokenizer.
   size_t p = 0;
   // The current token, reused from scan to scan; valid while `hasnext`.

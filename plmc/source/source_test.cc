@@ -403,6 +403,38 @@ TEST_F(SourceFilesTest, FilesServedFromMemoryReadAsFilesOnDisk) {
   }
 }
 
+// Files from memory over the file system: a name found in the map, as
+// written or beside the file that names it, is read from there as UTF-8;
+// any other from disk by the file's own rule (Shift-JIS here).
+TEST_F(SourceFilesTest, FilesFromMemoryOverTheFileSystem) {
+  std::filesystem::create_directories("m");
+  Write("m/main.epl", "on disk\n");
+  Write("m/disk.epl", "$\x82\xA0\n#include \"y.epl\"\n");  // あ in Shift-JIS
+  Write("m/y.epl", "Y on disk\n");
+  const SourceFiles::FileMap open = {
+      {"m/main.epl", "$\xE3\x81\x82\n#include \"disk.epl\"\n#include \"y.epl\"\n"},
+      {"m/y.epl", "$\xE3\x81\x84\n"},  // い in UTF-8
+  };
+  SourceFiles files("m/main.epl", open, ScriptEncoding::Utf8, ScriptEncoding::ByMark);
+  EXPECT_EQ(files.Text(), "$\x82\xA0\n$\x82\xA0\n$\x82\xA2\n$\x82\xA2\n");
+  ASSERT_EQ(files.GetSources(), 4);
+  EXPECT_STREQ(files.GetSourceFilename(1), "disk.epl");
+  EXPECT_STREQ(files.GetSourcePath(0), "m/main.epl");
+  EXPECT_STREQ(files.GetSourcePath(1), "m/disk.epl");
+  EXPECT_STREQ(files.GetSourcePath(2), "m/y.epl");
+  EXPECT_EQ(files.GetSourcePath(4), nullptr);
+  EXPECT_EQ(files.GetSourcePath(-1), nullptr);
+  EXPECT_EQ(files.GetFileIdentities()[0].dev, 0u);  // from memory
+  EXPECT_NE(files.GetFileIdentities()[1].ino, 0u);  // from disk
+  EXPECT_TRUE(files.ReadErrors().empty());
+  // A name in neither is not found; the map alone keeps its old rule.
+  const SourceFiles::FileMap gone = {{"m/main.epl", "#include \"gone.epl\"\n"}};
+  EXPECT_THROW(SourceFiles("m/main.epl", gone, ScriptEncoding::Utf8, ScriptEncoding::ByMark),
+               Error);
+  const SourceFiles::FileMap alone = {{"m/main.epl", "#include \"disk.epl\"\n"}};
+  EXPECT_THROW(SourceFiles("m/main.epl", alone), Error);
+}
+
 TEST_F(SourceFilesTest, ForwardSearchAgreesWithTheBinarySearch) {
   Write("main.epl", "a\n#include \"b.epl\"\nbb\n\n#x\ncc\n");
   Write("b.epl", "1\n22\n#include \"c.epl\"\n333\n");

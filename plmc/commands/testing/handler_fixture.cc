@@ -103,6 +103,7 @@ Compiled HandlerTest::Compile(std::string_view body, bool debug) {
     restore();
     CapturingCompiler& c = *made;
     if (datalimit_ != 0) c.output->SetDataLimit(datalimit_);
+    c.convertpictures = convertpictures_;
     result.errors = c.Execute();
     result.databytes = c.output->DataBytes();
     EXPECT_TRUE(c.CloseOutput());

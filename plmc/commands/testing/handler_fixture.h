@@ -58,6 +58,8 @@ class HandlerTest : public testing::Test {
   void SetDataLimit(uint64_t bytes) { datalimit_ = bytes; }
   // Whether `records` is filled (a listing of millions of records is slow).
   void SetListing(bool on) { listing_ = on; }
+  // Whether BMP and GIF pictures are converted (Compiler::convertpictures).
+  void SetConvertPictures(bool on) { convertpictures_ = on; }
 
   // Compiles each case and expects its records and diagnostics.
   void Run(const std::vector<Case>& cases);
@@ -69,6 +71,7 @@ class HandlerTest : public testing::Test {
   std::filesystem::path dir_;
   uint64_t datalimit_ = 0;  // 0: the compiler's own
   bool listing_ = true;
+  bool convertpictures_ = true;
 };
 
 // Expects `c` to have compiled without a diagnostic.
