@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -111,21 +112,29 @@ TEST_F(SceneTest, AdvanceIsForwardOnlyAndTellsTheNextRecord) {
 // then seeks to ticks all over it, each well under 50 ms. The snapshots
 // are kept at the usual budget, not thinned out: on a slow machine (the
 // sanitizer build) more of them are needed than the usual bound keeps.
+//
+// A seek is timed in the processor time of this thread: the snapshots are
+// kept by the wall clock, so a loaded machine keeps more of them, and what
+// a seek costs is the work it does, not how long other programs held the
+// processor meanwhile.
 TEST_F(SceneTest, SeekingAFiveMinuteShowTakesMilliseconds) {
   Load(600);
   Scene scene(show, pictures, nullptr, log, {Scene::Snapshots{}.budget, 1000});
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
+  const auto thread_ms = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+  };
+  const double start = thread_ms();
   scene.AdvanceTo(show.last);
-  const double through = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const double through = thread_ms() - start;
   std::mt19937 random(7);
   double longest = 0;
   for (int i = 0; i < 60; ++i) {
     const int64_t t = int64_t(random() % uint32_t(show.last + 1));
-    const auto before = Clock::now();
+    const double before = thread_ms();
     scene.SeekTo(t);
-    longest = std::max(longest,
-                       std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    longest = std::max(longest, thread_ms() - before);
   }
   std::printf("played through in %.1f ms (%zu snapshots); longest seek %.2f ms\n", through,
               scene.snapshots(), longest);
