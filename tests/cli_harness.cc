@@ -64,13 +64,11 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return p;
 }
 
-}  // namespace
-
-RunResult RunProgram(const std::string& program,
-                     const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd,
-                     const std::vector<std::string>& env,
-                     const ChildLimits& limits) {
+// Starts `program` in `cwd` with its standard output and error on the
+// pipes whose reading ends go to `out_read` and `err_read`.
+pid_t Start(const std::string& program, const std::vector<std::string>& args,
+            const std::filesystem::path& cwd, const std::vector<std::string>& env,
+            const ChildLimits& limits, int& out_read, int& err_read) {
   std::vector<std::string> argv_s{program};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<std::string> env_s = ChildEnvironment(env);
@@ -110,6 +108,28 @@ RunResult RunProgram(const std::string& program,
   }
   close(out[1]);
   close(err[1]);
+  out_read = out[0];
+  err_read = err[0];
+  return pid;
+}
+
+// The exit status as RunResult gives it.
+int StatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program,
+                     const std::vector<std::string>& args,
+                     const std::filesystem::path& cwd,
+                     const std::vector<std::string>& env,
+                     const ChildLimits& limits) {
+  int out[1];
+  int err[1];
+  const pid_t pid = Start(program, args, cwd, env, limits, out[0], err[0]);
   RunResult r;
   // Both pipes are drained together, so that a child that fills one while
   // the other is being waited on cannot block.
@@ -155,12 +175,82 @@ RunResult RunProgram(const std::string& program,
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.status = 128 + WTERMSIG(status);
+  r.status = StatusOf(status);
   if (r.status == kSanitizerExit) {
     std::fwrite(r.err.data(), 1, r.err.size(), stderr);
   }
   return r;
+}
+
+Background::Background(const std::string& program, const std::vector<std::string>& args,
+                       const std::filesystem::path& cwd, const std::vector<std::string>& env) {
+  pid_ = Start(program, args, cwd, env, {}, out_, err_);
+}
+
+Background::~Background() {
+  if (pid_ > 0) Finish(0);
+}
+
+bool Background::Read(int ms) {
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  std::string* sinks[2] = {&result_.out, &result_.err};
+  if (out_ < 0 && err_ < 0) return false;
+  int ready = poll(fds, 2, ms);
+  if (ready <= 0) return true;
+  char buf[4096];
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+    ssize_t n = read(fds[i].fd, buf, sizeof buf);
+    if (n > 0) {
+      sinks[i]->append(buf, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      close(fds[i].fd);
+      (i == 0 ? out_ : err_) = -1;
+    }
+  }
+  return out_ >= 0 || err_ >= 0;
+}
+
+bool Background::WaitForOutput(std::string_view text, int count, int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  auto found = [&] {
+    int n = 0;
+    for (size_t at = result_.out.find(text); at != std::string::npos;
+         at = result_.out.find(text, at + text.size()))
+      ++n;
+    return n >= count;
+  };
+  while (!found()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !Read(static_cast<int>(left.count()))) return found();
+  }
+  return true;
+}
+
+void Background::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
+RunResult Background::Finish(int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  bool killed = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 && !killed) {
+      kill(pid_, SIGKILL);
+      killed = true;
+    }
+    if (!Read(killed ? 100 : static_cast<int>(left.count()))) break;
+  }
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  result_.status = StatusOf(status);
+  if (result_.status == kSanitizerExit) std::fwrite(result_.err.data(), 1, result_.err.size(), stderr);
+  return result_;
 }
 
 TempDir::TempDir() {

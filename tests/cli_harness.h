@@ -44,6 +44,40 @@ RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& env = {},
                      const ChildLimits& limits = {});
 
+// A program left running while a test works on its files (a watch):
+// started as RunProgram starts it, its standard output and error read as
+// they come.
+class Background {
+ public:
+  Background(const std::string& program, const std::vector<std::string>& args,
+             const std::filesystem::path& cwd, const std::vector<std::string>& env = {});
+  // A program still running is killed and waited for.
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // Reads until standard output holds `text` `count` times in all, for at
+  // most `ms` milliseconds; false when it did not come (or the program
+  // ended first).
+  bool WaitForOutput(std::string_view text, int count, int ms);
+  // What standard output held so far.
+  const std::string& out() const { return result_.out; }
+  void Signal(int signal);
+  // Waits for the program to end, for at most `ms` milliseconds before it
+  // is killed, and gives all it printed and its exit status.
+  RunResult Finish(int ms);
+
+ private:
+  // Reads what is there within `ms` milliseconds; false once both pipes
+  // are closed.
+  bool Read(int ms);
+
+  int pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  RunResult result_;
+};
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 class TempDir {

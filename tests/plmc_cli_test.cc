@@ -25,7 +25,9 @@ const std::string kUsage =
     "     byte order mark is read as UTF-8 without it)\n"
     "-D, --debug as /D;  -U, --utf8 as /U;  -h, --help;  --version\n"
     "--diagnostics=gnu : one line a diagnostic, FILE:LINE:COLUMN: error: MESSAGE\n"
-    "                    (--diagnostics=human, the default: with echo and caret)\n\n"
+    "                    (--diagnostics=human, the default: with echo and caret)\n"
+    "--watch : compile again whenever the script, an include, a picture or\n"
+    "          the song changes, one status line a compilation; Ctrl-C ends\n\n"
     "An argument starting with \"/\" is a switch when no other \"/\" follows;\n"
     "/home/me/show.plm is a file name.\n";
 

@@ -36,6 +36,8 @@ CommandLine ParseCommandLine(std::span<const char* const> args) {
         cl.diagnostics = ReportForm::Gnu;
       } else if (option == "--diagnostics=human") {
         cl.diagnostics = ReportForm::Human;
+      } else if (option == "--watch") {
+        cl.watch = true;
       } else {
         cl.action = CommandLine::Action::UnknownOption;
         cl.unknown = arg;

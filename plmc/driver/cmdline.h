@@ -6,7 +6,8 @@
 // ignored. The options "-D" or "--debug" and "-U" or "--utf8" are the same
 // as /D and /U; "--diagnostics=gnu" prints each diagnostic as one line for
 // editors and tools, "--diagnostics=human" (the default) as the console
-// report. Options are case-sensitive, and any other argument starting
+// report; "--watch" compiles again each time a file the compilation read
+// changes, until Ctrl-C. Options are case-sensitive, and any other argument starting
 // with "-" (a lone "-" excepted) is an unknown option: a file whose name
 // starts with "-" is named "./-name". The other arguments, empty ones and
 // absolute paths such as /home/me/show.plm too, are the file names in that
@@ -44,6 +45,7 @@ struct CommandLine {
   bool debug = false;
   bool utf8 = false;
   ReportForm diagnostics = ReportForm::Human;
+  bool watch = false;
 };
 
 // True when `arg` is a switch: "/" first and no other "/" after it. A lone

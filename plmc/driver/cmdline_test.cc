@@ -206,5 +206,28 @@ TEST(CommandLineTest, SongNamedOnlyByANonEmptyThirdName) {
   }
 }
 
+// --watch anywhere among the arguments; its other spellings are unknown.
+TEST(CommandLineTest, WatchOption) {
+  struct Case {
+    std::vector<const char*> args;
+    Action action;
+    bool watch;
+  };
+  const Case cases[] = {
+      {{"a"}, Action::Compile, false},
+      {{"--watch", "a"}, Action::Compile, true},
+      {{"a", "b.plm", "c.mid", "--watch", "--diagnostics=gnu"}, Action::Compile, true},
+      {{"--watch"}, Action::NoFile, true},
+      {{"a", "--watch=yes"}, Action::UnknownOption, false},
+      {{"a", "-w"}, Action::UnknownOption, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    CommandLine cl = Parse(c.args);
+    EXPECT_EQ(cl.action, c.action);
+    EXPECT_EQ(cl.watch, c.watch);
+  }
+}
+
 }  // namespace
 }  // namespace plmc

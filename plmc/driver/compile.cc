@@ -36,6 +36,7 @@ Compiler::Compiler(std::unique_ptr<SourceFiles> in, const char* out, const char*
 }
 
 void Compiler::Prepare(const char* out, const char* smf, bool smf_required) {
+  smfname_ = smf;
   RefuseOverwrite(out, smf);
   // The song is read before the output exists: a MIDI file that blocks (a
   // pipe) or a run killed meanwhile leaves nothing behind.
@@ -202,6 +203,15 @@ bool Compiler::Account(const Error& err) {
     return false;
   }
   return true;
+}
+
+std::vector<std::string> Compiler::InputFiles() const {
+  std::vector<std::string> names;
+  for (int i = 0; i < infile->GetSources(); ++i)
+    if (const char* path = infile->GetSourcePath(i)) names.emplace_back(path);
+  names.push_back(smfname_);
+  for (const auto& [path, conversion] : conversions_) names.push_back(path);
+  return names;
 }
 
 bool Compiler::CloseOutput() {

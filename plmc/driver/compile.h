@@ -66,6 +66,11 @@ class Compiler {
   // old file and returns false.
   bool CloseOutput();
 
+  // The files the compilation read, by the names they were opened by: the
+  // script and its includes, the song, the pictures it converted (or
+  // tried to). A watch compiles again when one of them changes.
+  std::vector<std::string> InputFiles() const;
+
   // Prints a line break, then `s` (UTF-8) as plain text.
   virtual void DisplayMessage(const char* s);
   virtual void DisplayMessage(const std::string& s);
@@ -275,6 +280,7 @@ class Compiler {
 
   console::Console console_;
   std::string outname_;  // the output file's name, UTF-8, for messages
+  std::string smfname_;  // the song's name, as given
   // Where `output` writes: a temporary file beside the output (or a device
   // written in place); removed unless CloseOutput put it in place.
   std::unique_ptr<files::ReplacingFile> outfile_;

@@ -3,7 +3,13 @@
 // the script compiled without errors and the PLM file was written, else 1).
 // --help, -h and --version are answered before anything else; --version
 // names the tool chain's version after the banner. What is printed ends
-// with a line break.
+// with a line break. With --watch it compiles again each time one of the
+// files the compilation read changes, one status line a compilation, until
+// Ctrl-C ends it (exit status 0).
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -12,8 +18,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console.h"
+#include "common/folder_watch.h"
 #include "common/program_text.h"
 #include "common/version.h"
 #include "plmc/driver/cmdline.h"
@@ -31,7 +39,9 @@ constexpr plm::ProgramText kText = {
              "     byte order mark is read as UTF-8 without it)\n"
              "-D, --debug as /D;  -U, --utf8 as /U;  -h, --help;  --version\n"
              "--diagnostics=gnu : one line a diagnostic, FILE:LINE:COLUMN: error: MESSAGE\n"
-             "                    (--diagnostics=human, the default: with echo and caret)\n\n"
+             "                    (--diagnostics=human, the default: with echo and caret)\n"
+             "--watch : compile again whenever the script, an include, a picture or\n"
+             "          the song changes, one status line a compilation; Ctrl-C ends\n\n"
              "An argument starting with \"/\" is a switch when no other \"/\" follows;\n"
              "/home/me/show.plm is a file name.\n",
 };
@@ -57,8 +67,15 @@ void Print(const console::Console& con, std::string_view text) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-int Compile(const console::Console& con, const plmc::CommandLine& cl) {
-  int err = 0;
+// How one compilation went, and the files it read.
+struct Outcome {
+  int errors = 0;
+  bool written = false;  // the PLM file was put in place
+  std::vector<std::string> inputs;  // empty when the script could not be read
+};
+
+Outcome Compile(const console::Console& con, const plmc::CommandLine& cl) {
+  Outcome outcome;
   std::unique_ptr<Compiler> compiler;
   try {
     compiler = std::make_unique<Compiler>(cl.infile.c_str(), cl.outfile.c_str(),
@@ -66,7 +83,7 @@ int Compile(const console::Console& con, const plmc::CommandLine& cl) {
                                           cl.smf_named);
     compiler->reportform = cl.diagnostics;
     Print(con, "\nCompiling " + con.ToUtf8(cl.outfile) + "...");
-    err = compiler->Execute();
+    outcome.errors = compiler->Execute();
   } catch (const Error& e) {
     if (cl.diagnostics == plmc::ReportForm::Human) {
       Print(con, "\n" + plmc::EndingErrorLine(e, con.codeset()));
@@ -76,21 +93,76 @@ int Compile(const console::Console& con, const plmc::CommandLine& cl) {
     } else {
       Print(con, "\n" + plmc::GnuEndingErrorLine(e, con.codeset()));
     }
-    ++err;
+    ++outcome.errors;
   }
-  // The file is completed whichever way the compilation ended (an error in
-  // the script's first token ends it early), and a failed write is said.
-  if (compiler && !compiler->CloseOutput()) ++err;
-  return err;
+  if (compiler) {
+    outcome.inputs = compiler->InputFiles();
+    // The file is completed whichever way the compilation ended (an error
+    // in the script's first token ends it early), and a failed write is
+    // said.
+    outcome.written = compiler->output != nullptr;
+    if (!compiler->CloseOutput()) {
+      ++outcome.errors;
+      outcome.written = false;
+    }
+  }
+  return outcome;
 }
 
 // Running out of memory ends the compilation (its unfinished PLM file is
 // not put in place) with one message after everything printed so far.
-int CompileInMemory(const console::Console& con, const plmc::CommandLine& cl) {
+Outcome CompileInMemory(const console::Console& con, const plmc::CommandLine& cl) {
   try {
     return Compile(con, cl);
   } catch (const std::bad_alloc&) {
     Print(con, "\nメモリが足りません");
+    Outcome outcome;
+    outcome.errors = 1;
+    return outcome;
+  }
+}
+
+// "12:04:31 show.epl: 0 errors, show.plm written (14 ms)"
+std::string StatusLine(const console::Console& con, const plmc::CommandLine& cl,
+                       const Outcome& outcome, std::chrono::steady_clock::duration took) {
+  char clock[16] = "";
+  const time_t now = time(nullptr);
+  struct tm local;
+  if (localtime_r(&now, &local) != nullptr) strftime(clock, sizeof clock, "%H:%M:%S", &local);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  return std::string(clock) + " " + con.ToUtf8(cl.infile) + ": " +
+         std::to_string(outcome.errors) + (outcome.errors == 1 ? " error, " : " errors, ") +
+         con.ToUtf8(cl.outfile) + (outcome.written ? " written (" : " not written (") +
+         std::to_string(ms) + " ms)";
+}
+
+// Compiles, then again each time a file the last compilation read
+// changes (the script and the song are always watched, also when the
+// script could not be read), until a stop signal. The watch is set before
+// each compilation, so that a file saved while it runs starts the next.
+int Watch(const console::Console& con, const plmc::CommandLine& cl) {
+  try {
+    files::StopSignals stop;
+    files::FolderWatch watch(&stop);
+    std::vector<std::string> inputs = {cl.infile, cl.smffile};
+    for (;;) {
+      watch.SetFiles(inputs);
+      const auto start = std::chrono::steady_clock::now();
+      Outcome outcome = CompileInMemory(con, cl);
+      const auto took = std::chrono::steady_clock::now() - start;
+      Print(con, "\n" + StatusLine(con, cl, outcome, took) + "\n");
+      std::fflush(stdout);
+      if (!outcome.inputs.empty()) {
+        for (const std::string& always : {cl.infile, cl.smffile})
+          if (std::ranges::find(outcome.inputs, always) == outcome.inputs.end())
+            outcome.inputs.push_back(always);
+        inputs = std::move(outcome.inputs);
+      }
+      watch.SetFiles(inputs);
+      if (watch.Wait() == files::FolderWatch::Wake::Stopped) return 0;
+    }
+  } catch (const files::WatchError& e) {
+    Print(con, std::string("\nplmc: ") + e.what() + "\n");
     return 1;
   }
 }
@@ -124,7 +196,11 @@ int main(int argc, char** argv) {
       status = 1;
       break;
     case plmc::CommandLine::Action::Compile:
-      status = CompileInMemory(con, cl) != 0 ? 1 : 0;
+      if (cl.watch) {
+        status = Watch(con, cl);
+        break;
+      }
+      status = CompileInMemory(con, cl).errors != 0 ? 1 : 0;
       // Every message of a compilation starts on a line of its own; the
       // last one is ended here, so that the shell's prompt starts on the
       // next line.

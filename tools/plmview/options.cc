@@ -45,6 +45,12 @@ bool SetText(const std::string& value, Options& o) {
   return true;
 }
 
+template <auto kMember>
+bool SetFlag(const std::string&, Options& o) {
+  o.*kMember = true;
+  return true;
+}
+
 template <auto kMember, int64_t kLow, int64_t kHigh>
 bool SetInteger(const std::string& value, Options& o) {
   int64_t n = 0;
@@ -78,12 +84,13 @@ bool AddMoment(const std::string& value, Options& o) {
   return true;
 }
 
-// Every option; each takes a value, the next argument. `values`, when
-// given, says what a bad value should have been.
+// Every option; each takes a value, the next argument, but a flag.
+// `values`, when given, says what a bad value should have been.
 struct OptionRow {
   std::string_view name;
   Setter set;
   std::string_view values = {};
+  bool flag = false;  // takes no value
 };
 
 constexpr OptionRow kOptions[] = {
@@ -104,6 +111,7 @@ constexpr OptionRow kOptions[] = {
     {"--release", SetNumber<&Options::release, 0.0, 60.0>},
     {"--midi", SetText<&Options::midi>},
     {"--font", SetText<&Options::font>},
+    {"--watch", SetFlag<&Options::watch>, {}, true},
 };
 
 const OptionRow* FindOption(std::string_view name) {
@@ -140,6 +148,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     if (option == nullptr) {
       error = "unknown option " + a;
       return false;
+    }
+    if (option->flag) {
+      option->set("", o);
+      continue;
     }
     if (i + 1 >= args.size()) {
       error = "option " + a + " needs a value";

@@ -48,6 +48,10 @@ inline constexpr const char kUsage[] =
     "Input:\n"
     "  --midi SONG.mid    the song the show plays with\n"
     "  --font FILE.hex    GNU Unifont glyphs (default: Debian's unifont package)\n"
+    "Watching:\n"
+    "  --watch            draw again whenever FILE, the song, a picture or the font\n"
+    "                     changes (plmc --watch rewriting FILE, say), with one\n"
+    "                     status line each time, until Ctrl-C\n"
     "  --help, --version\n"
     "\n"
     "Without --sheet, --gif, --video, --wav or a moment, plmview writes the\n"
@@ -79,12 +83,13 @@ struct Options {
   std::string soundfont;  // empty: the first of Debian's that is installed
   int sample_rate = 48000;
   double release = 2;
+  bool watch = false;
 };
 
 // Reads the arguments after the program name (--help, -h and --version
 // are answered before). On a bad command line returns false with a
 // one-line message in `error`. The options come from one table, in which
-// every option takes a value. A place given to --at needs --midi.
+// every option but --watch takes a value. A place given to --at needs --midi.
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error);
 
 // The names of the options of that table, in kUsage's order.

@@ -25,8 +25,9 @@ TEST(OptionsTest, EveryOptionStoresItsValue) {
                             "--fps", "100",
                             "--scale", "8", "--midi", "song.mid", "--font", "f.hex",
                             "--wav", "w.wav", "--soundfont", "s.sf2", "--sample-rate", "44100",
-                            "--release", "60"});
+                            "--release", "60", "--watch"});
   EXPECT_EQ(o.file, "show.plm");
+  EXPECT_TRUE(o.watch);
   EXPECT_EQ(o.at, (std::vector<int64_t>{0, int64_t{1} << 40}));
   EXPECT_EQ(o.every, 48);
   EXPECT_EQ(o.output, "out/");
@@ -56,6 +57,9 @@ TEST(OptionsTest, EveryOptionStoresItsValue) {
 
 TEST(OptionsTest, DefaultsAndTheLaterOfTwoValues) {
   const Options plain = Parsed({"show.plm"});
+  EXPECT_FALSE(plain.watch);
+  // --watch takes no value: the argument after it is the file.
+  EXPECT_EQ(Parsed({"--watch", "show.plm"}).file, "show.plm");
   EXPECT_TRUE(plain.at.empty());
   EXPECT_EQ(plain.every, 0);
   EXPECT_FALSE(plain.output || plain.sheet || plain.gif || plain.video || plain.midi ||

@@ -31,6 +31,7 @@ const picture::PngPicture& Pictures::Get(const std::string& name) {
   }
   std::string problem = "not found";
   for (const std::filesystem::path& candidate : candidates) {
+    files_.push_back(candidate.string());
     std::error_code ec;
     if (!std::filesystem::exists(candidate, ec)) continue;
     try {

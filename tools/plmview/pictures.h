@@ -34,12 +34,17 @@ class Pictures {
 
   const picture::PngPicture& Get(const std::string& name);
 
+  // The files the pictures were read from, and those looked for before
+  // them or in vain: a watch draws again when one of them changes.
+  const std::vector<std::string>& files() const { return files_; }
+
   static picture::PngPicture Placeholder();
 
  private:
   std::vector<std::filesystem::path> folders_;
   Log& log_;
   std::map<std::string, picture::PngPicture> cache_;
+  std::vector<std::string> files_;
 };
 
 }  // namespace plm::view

@@ -3,7 +3,9 @@
 // the song's sound, and writes the song synthesised as a WAV file (usage in
 // options.h). Bad input gives one line on stderr and exit status 1.
 // --help, -h and --version are answered as in every program of the tool
-// chain.
+// chain. With --watch it draws again each time one of the files it read
+// changes, one status line each time, until Ctrl-C (exit status 0).
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/folder_watch.h"
 #include "common/program_text.h"
 #include "common/version.h"
 #include "picture/png_picture.h"
@@ -241,19 +244,40 @@ struct Outputs {
       if (o) list.push_back(o);
     return list;
   }
-  void Finish() const {
+  // Returns the number of files written.
+  int Finish() const {
+    int written = 0;
     if (sheet) sheet->Write(sheet_name);
     if (frames)
-      for (const std::string& name : frames->written()) std::cout << "wrote " << name << '\n';
+      for (const std::string& name : frames->written()) {
+        std::cout << "wrote " << name << '\n';
+        ++written;
+      }
     if (sheet) std::cout << "wrote " << sheet_name << " (" << sheet->count() << " pictures)\n";
     if (gif) std::cout << "wrote " << *gif->name() << " (" << gif->frames() << " frames)\n";
     if (video)
       std::cout << "wrote " << video->name() << " (" << video->frames() << " frames, "
                 << video->pictures() << " pictures)\n";
+    return written + (sheet ? 1 : 0) + (gif ? 1 : 0) + (video ? 1 : 0);
   }
 };
 
-int Run(Options o) {
+// What one run read and wrote, for a watch.
+struct Cycle {
+  std::vector<std::string> inputs;  // the files it read or looked for
+  int written = 0;                  // files written
+};
+
+// The files every run reads, whatever becomes of it.
+std::vector<std::string> NamedInputs(const Options& o) {
+  std::vector<std::string> names = {o.file};
+  if (o.midi) names.push_back(*o.midi);
+  if (o.font) names.push_back(*o.font);
+  return names;
+}
+
+int Run(Options o, Cycle& cycle) {
+  cycle.inputs = NamedInputs(o);
   Show show;
   SongClock clock(48);
   std::vector<uint8_t> midi;
@@ -262,6 +286,7 @@ int Run(Options o) {
     std::optional<plm::song::Song> song = plm::song::Song::Read(midi);
     if (!song) return Refuse(*o.midi, "not a MIDI file");
     WriteSongWav(o, *song);
+    ++cycle.written;
     if (!o.sheet && !o.gif && !o.video && o.at.empty() && o.every == 0) return 0;
   }
   ProgressBar bar(show.last);
@@ -274,13 +299,71 @@ int Run(Options o) {
   // A video's bar counts its frames instead of ticks.
   Play(show, player, outputs.observers(), outputs.video ? nullptr : &bar);
   bar.Clear();
-  outputs.Finish();
+  cycle.written += outputs.Finish();
+  for (const std::string& file : pictures.files()) cycle.inputs.push_back(file);
   for (const std::string& note : PastTheEnd(Moments(o.at, o.every, show.last), show.last))
     std::cerr << "plmview: " << note << '\n';
   if (player.skipped() > 0)
     std::cerr << "plmview: " << player.skipped()
               << " records skipped: they name a screen or palette not allocated\n";
   return 0;
+}
+
+// One run, its failures said as one line each.
+int RunCaught(const Options& o, Cycle& cycle) {
+  try {
+    return Run(o, cycle);
+  } catch (const picture::PictureError& e) {
+    return Fail("", e.what());
+  } catch (const plm::synth::SynthError& e) {
+    return Fail("", e.what());
+  } catch (const VideoError& e) {
+    return Fail("", e.what());
+  } catch (const std::runtime_error& e) {
+    // What the song's sound fails with, one line, from its own thread.
+    return Fail("", e.what());
+  } catch (const std::bad_alloc&) {
+    return Fail(o.file, "not enough memory");
+  }
+}
+
+// "12:04:31 show.plm: 0 errors, 2 files written (35 ms)"
+std::string StatusLine(const Options& o, int status, const Cycle& cycle,
+                       std::chrono::steady_clock::duration took) {
+  char clock[16] = "";
+  const time_t now = time(nullptr);
+  struct tm local;
+  if (localtime_r(&now, &local) != nullptr) strftime(clock, sizeof clock, "%H:%M:%S", &local);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  std::string line = std::string(clock) + " " + o.file + ": " +
+                     (status == 0 ? "0 errors, " : "1 error, ");
+  if (cycle.written == 0) return line + "nothing written (" + std::to_string(ms) + " ms)";
+  return line + std::to_string(cycle.written) + (cycle.written == 1 ? " file" : " files") +
+         " written (" + std::to_string(ms) + " ms)";
+}
+
+// Runs, then again each time a file the last run read changes, until a
+// stop signal. The watch is set before each run, so that a file changed
+// while it runs starts the next.
+int Watch(const Options& o) {
+  try {
+    files::StopSignals stop;
+    files::FolderWatch watch(&stop);
+    std::vector<std::string> inputs = NamedInputs(o);
+    for (;;) {
+      watch.SetFiles(inputs);
+      const auto start = std::chrono::steady_clock::now();
+      Cycle cycle;
+      const int status = RunCaught(o, cycle);
+      std::cout << StatusLine(o, status, cycle, std::chrono::steady_clock::now() - start)
+                << std::endl;
+      inputs = std::move(cycle.inputs);
+      watch.SetFiles(inputs);
+      if (watch.Wait() == files::FolderWatch::Wake::Stopped) return 0;
+    }
+  } catch (const files::WatchError& e) {
+    return Fail("", e.what());
+  }
 }
 
 }  // namespace
@@ -297,18 +380,7 @@ int main(int argc, char** argv) {
     std::cerr << "plmview: " << error << "\n" << "Try 'plmview --help'.\n";
     return 1;
   }
-  try {
-    return Run(o);
-  } catch (const picture::PictureError& e) {
-    return Fail("", e.what());
-  } catch (const plm::synth::SynthError& e) {
-    return Fail("", e.what());
-  } catch (const VideoError& e) {
-    return Fail("", e.what());
-  } catch (const std::runtime_error& e) {
-    // What the song's sound fails with, one line, from its own thread.
-    return Fail("", e.what());
-  } catch (const std::bad_alloc&) {
-    return Fail(o.file, "not enough memory");
-  }
+  if (o.watch) return Watch(o);
+  Cycle cycle;
+  return RunCaught(o, cycle);
 }
