@@ -127,64 +127,14 @@ RunResult RunProgram(const std::string& program,
                      const std::filesystem::path& cwd,
                      const std::vector<std::string>& env,
                      const ChildLimits& limits) {
-  int out[1];
-  int err[1];
-  const pid_t pid = Start(program, args, cwd, env, limits, out[0], err[0]);
-  RunResult r;
-  // Both pipes are drained together, so that a child that fills one while
-  // the other is being waited on cannot block.
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&r.out, &r.err};
-  int open_pipes = 2;
-  char buf[4096];
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(limits.kill_after_ms);
-  bool killed = false;
-  while (open_pipes > 0) {
-    int wait = -1;
-    if (limits.kill_after_ms > 0 && !killed) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
-    }
-    int ready = poll(fds, 2, wait);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (ready == 0 && wait >= 0) {
-      kill(pid, SIGKILL);
-      killed = true;
-      continue;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_pipes;
-      }
-    }
-  }
-  for (const pollfd& p : fds) {
-    if (p.fd >= 0) close(p.fd);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  r.status = StatusOf(status);
-  if (r.status == kSanitizerExit) {
-    std::fwrite(r.err.data(), 1, r.err.size(), stderr);
-  }
-  return r;
+  Background child(program, args, cwd, env, limits);
+  return child.Finish(limits.kill_after_ms > 0 ? limits.kill_after_ms : -1);
 }
 
 Background::Background(const std::string& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& cwd, const std::vector<std::string>& env) {
-  pid_ = Start(program, args, cwd, env, {}, out_, err_);
+                       const std::filesystem::path& cwd, const std::vector<std::string>& env,
+                       const ChildLimits& limits) {
+  pid_ = Start(program, args, cwd, env, limits, out_, err_);
 }
 
 Background::~Background() {
@@ -196,6 +146,13 @@ bool Background::Read(int ms) {
   std::string* sinks[2] = {&result_.out, &result_.err};
   if (out_ < 0 && err_ < 0) return false;
   int ready = poll(fds, 2, ms);
+  if (ready < 0 && errno != EINTR) {
+    for (int* fd : {&out_, &err_}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+    return false;
+  }
   if (ready <= 0) return true;
   char buf[4096];
   for (int i = 0; i < 2; ++i) {
@@ -234,22 +191,31 @@ void Background::Signal(int signal) {
 
 RunResult Background::Finish(int ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  bool killed = false;
+  bool killed = ms < 0;  // never killed then
+  // Both pipes are drained together, so that a child that fills one while
+  // the other is being waited on cannot block.
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 && !killed) {
-      kill(pid_, SIGKILL);
-      killed = true;
+    int wait = -1;
+    if (!killed) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        kill(pid_, SIGKILL);
+        killed = true;
+      } else {
+        wait = static_cast<int>(left.count());
+      }
     }
-    if (!Read(killed ? 100 : static_cast<int>(left.count()))) break;
+    if (!Read(wait)) break;
   }
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
   result_.status = StatusOf(status);
-  if (result_.status == kSanitizerExit) std::fwrite(result_.err.data(), 1, result_.err.size(), stderr);
+  if (result_.status == kSanitizerExit) {
+    std::fwrite(result_.err.data(), 1, result_.err.size(), stderr);
+  }
   return result_;
 }
 

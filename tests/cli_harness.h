@@ -45,12 +45,13 @@ RunResult RunProgram(const std::string& program,
                      const ChildLimits& limits = {});
 
 // A program left running while a test works on its files (a watch):
-// started as RunProgram starts it, its standard output and error read as
-// they come.
+// started as RunProgram starts it (RunProgram is one started and
+// finished), its standard output and error read as they come.
 class Background {
  public:
   Background(const std::string& program, const std::vector<std::string>& args,
-             const std::filesystem::path& cwd, const std::vector<std::string>& env = {});
+             const std::filesystem::path& cwd, const std::vector<std::string>& env = {},
+             const ChildLimits& limits = {});
   // A program still running is killed and waited for.
   ~Background();
   Background(const Background&) = delete;
@@ -64,7 +65,9 @@ class Background {
   const std::string& out() const { return result_.out; }
   void Signal(int signal);
   // Waits for the program to end, for at most `ms` milliseconds before it
-  // is killed, and gives all it printed and its exit status.
+  // is killed (without a bound when `ms` is negative), and gives all it
+  // printed and its exit status. `kill_after_ms` of the limits is not
+  // looked at: this is where a bound is set.
   RunResult Finish(int ms);
 
  private:
