@@ -7,9 +7,9 @@
 // as /D and /U; "--diagnostics=gnu" prints each diagnostic as one line for
 // editors and tools, "--diagnostics=human" (the default) as the console
 // report; "--watch" compiles again each time a file the compilation read
-// changes, until Ctrl-C. Options are case-sensitive, and any other argument starting
-// with "-" (a lone "-" excepted) is an unknown option: a file whose name
-// starts with "-" is named "./-name". The other arguments, empty ones and
+// changes, until Ctrl-C. Options are case-sensitive, and any other
+// argument starting with "-" (a lone "-" excepted) is an unknown option: a
+// file whose name starts with "-" is named "./-name". The other arguments, empty ones and
 // absolute paths such as /home/me/show.plm too, are the file names in that
 // order. The arguments are examined in order, so the first of an unknown
 // option and a fourth file name decides the answer. The script's extension

@@ -138,15 +138,16 @@ std::string StatusLine(const console::Console& con, const plmc::CommandLine& cl,
 
 // Compiles, then again each time a file the last compilation read
 // changes (the script and the song are always watched, also when the
-// script could not be read), until a stop signal. The watch is set before
-// each compilation, so that a file saved while it runs starts the next.
+// script could not be read), until a stop signal. The files are watched
+// from before each compilation on, so that one saved while it runs starts
+// the next.
 int Watch(const console::Console& con, const plmc::CommandLine& cl) {
   try {
     files::StopSignals stop;
     files::FolderWatch watch(&stop);
     std::vector<std::string> inputs = {cl.infile, cl.smffile};
+    watch.SetFiles(inputs);
     for (;;) {
-      watch.SetFiles(inputs);
       const auto start = std::chrono::steady_clock::now();
       Outcome outcome = CompileInMemory(con, cl);
       const auto took = std::chrono::steady_clock::now() - start;

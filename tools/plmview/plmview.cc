@@ -343,22 +343,20 @@ std::string StatusLine(const Options& o, int status, const Cycle& cycle,
 }
 
 // Runs, then again each time a file the last run read changes, until a
-// stop signal. The watch is set before each run, so that a file changed
-// while it runs starts the next.
+// stop signal. The files are watched from before each run on, so that one
+// changed while it runs starts the next.
 int Watch(const Options& o) {
   try {
     files::StopSignals stop;
     files::FolderWatch watch(&stop);
-    std::vector<std::string> inputs = NamedInputs(o);
+    watch.SetFiles(NamedInputs(o));
     for (;;) {
-      watch.SetFiles(inputs);
       const auto start = std::chrono::steady_clock::now();
       Cycle cycle;
       const int status = RunCaught(o, cycle);
       std::cout << StatusLine(o, status, cycle, std::chrono::steady_clock::now() - start)
                 << std::endl;
-      inputs = std::move(cycle.inputs);
-      watch.SetFiles(inputs);
+      watch.SetFiles(cycle.inputs);
       if (watch.Wait() == files::FolderWatch::Wake::Stopped) return 0;
     }
   } catch (const files::WatchError& e) {
