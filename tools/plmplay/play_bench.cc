@@ -3,23 +3,27 @@
 // show's 640 x 480: prints plmplay's own figures (first sound, drawing a
 // frame) and, from its frames log, how far each frame lay from the sound
 // (median and 99th percentile, over the whole song and its first and last
-// minute).
+// minute); and how long a seek takes on that show (60 seeks to random ticks
+// after playing it through, from the snapshots kept on the way).
 //
 //   play_bench PLMPLAY [SECONDS]
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/smf_builder.h"
+#include "tools/plmplay/scene.h"
 #include "tools/plmplay/song_time.h"
 #include "tools/plmview/testing/long_show.h"
 
@@ -44,6 +48,40 @@ double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+class NoLog : public plm::view::Log {
+ public:
+  void Warn(const std::string&) override {}
+};
+
+// Plays the show through as plmplay does, then seeks to random ticks:
+// prints the median and longest seek.
+void TimeSeeks(const fs::path& plm) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  plm::view::Show show;
+  if (!plm::file::ReadFileBytes(plm.c_str(), bytes, error) ||
+      !plm::view::LoadShow(std::move(bytes), false, show, error)) {
+    std::fprintf(stderr, "play_bench: %s\n", error.c_str());
+    return;
+  }
+  NoLog log;
+  plm::view::Pictures pictures({}, log);
+  plm::play::Scene scene(show, pictures, nullptr, log);
+  scene.AdvanceTo(show.last);
+  std::mt19937 random(7);
+  std::vector<double> seeks;
+  for (int i = 0; i < 60; ++i) {
+    const int64_t tick = int64_t(random() % uint32_t(show.last + 1));
+    const auto start = std::chrono::steady_clock::now();
+    scene.SeekTo(tick);
+    seeks.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  std::printf("seek on the 5-minute show (%zu snapshots): median %.2f ms, longest %.2f ms\n",
+              scene.snapshots(), Percentile(seeks, 0.5), Percentile(seeks, 1.0));
 }
 
 }  // namespace
@@ -91,6 +129,7 @@ int main(int argc, char** argv) {
               "%.2f / %.2f; last minute %.2f / %.2f\n", all.size(), Percentile(all, 0.5),
               Percentile(all, 0.99), Percentile(first, 0.5), Percentile(first, 0.99),
               Percentile(last, 0.5), Percentile(last, 0.99));
+  TimeSeeks(dir / "show.plm");
   if (!std::getenv("PLAY_BENCH_KEEP")) fs::remove_all(dir);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -72,8 +72,10 @@ void Scene::SeekTo(int64_t tick) {
       snapshots_.begin(), snapshots_.end(), end,
       [](size_t n, const Snapshot& x) { return n < x.next; }));
   if (tick < tick_ || s.next > next_) Restore(s);
+  const size_t from = next_;
   tick_ = std::numeric_limits<int64_t>::min();
   AdvanceTo(tick);
+  replayed_ = next_ - from;
 }
 
 }  // namespace plm::play

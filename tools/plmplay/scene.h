@@ -43,6 +43,9 @@ class Scene {
   // The tick of the next record to carry out, if any.
   std::optional<int64_t> NextTick() const;
   size_t snapshots() const { return snapshots_.size(); }
+  // The records the last SeekTo carried out, from the snapshot or the
+  // display it started from.
+  size_t replayed() const { return replayed_; }
 
  private:
   struct Snapshot {
@@ -61,6 +64,7 @@ class Scene {
   int64_t tick_;
   std::chrono::microseconds spent_{0};  // carrying out records since the last snapshot
   std::vector<Snapshot> snapshots_;      // by `next`, the first the empty state
+  size_t replayed_ = 0;
 };
 
 }  // namespace plm::play

@@ -1,13 +1,12 @@
 // The display state at a tick: the same whether reached by playing, by
 // seeking forward or back from snapshots, or by plmview's playback from the
-// start; and a seek on a 5-minute show takes a few milliseconds.
+// start; and a seek on a 5-minute show replays few records.
 #include "tools/plmplay/scene.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <random>
 #include <string>
 
@@ -108,37 +107,33 @@ TEST_F(SceneTest, AdvanceIsForwardOnlyAndTellsTheNextRecord) {
   EXPECT_EQ(scene.NextTick(), std::nullopt);
 }
 
-// A 5-minute show (600 beats, a full-screen move on each) played through;
-// then seeks to ticks all over it, each well under 50 ms. The snapshots
-// are kept at the usual budget, not thinned out: on a slow machine (the
-// sanitizer build) more of them are needed than the usual bound keeps.
-//
-// A seek is timed in the processor time of this thread: the snapshots are
-// kept by the wall clock, so a loaded machine keeps more of them, and what
-// a seek costs is the work it does, not how long other programs held the
-// processor meanwhile.
-TEST_F(SceneTest, SeekingAFiveMinuteShowTakesMilliseconds) {
+// A seek on a 5-minute show replays only the records after the snapshot
+// before its tick, never the show from its start: a small part of the
+// records, whatever the tick, and the display it leaves is plmview's.
+// (How long that takes is measured by `make bench`, play_bench: a few
+// milliseconds.)
+TEST_F(SceneTest, SeekingAFiveMinuteShowReplaysFromTheNearestSnapshot) {
   Load(600);
-  Scene scene(show, pictures, nullptr, log, {Scene::Snapshots{}.budget, 1000});
-  const auto thread_ms = [] {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-  };
-  const double start = thread_ms();
+  // Snapshots are kept by the time playing takes: about fifty of them on
+  // this machine, however fast it is or however the show was built.
+  const auto start = std::chrono::steady_clock::now();
+  Scene(show, pictures, nullptr, log, {std::chrono::hours(1), 1000}).AdvanceTo(show.last);
+  const auto through = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  Scene scene(show, pictures, nullptr, log, {through / 50, 1000});
   scene.AdvanceTo(show.last);
-  const double through = thread_ms() - start;
+  ASSERT_GE(scene.snapshots(), 20u);
   std::mt19937 random(7);
-  double longest = 0;
+  size_t most = 0;
   for (int i = 0; i < 60; ++i) {
     const int64_t t = int64_t(random() % uint32_t(show.last + 1));
-    const double before = thread_ms();
     scene.SeekTo(t);
-    longest = std::max(longest, thread_ms() - before);
+    ASSERT_EQ(scene.tick(), t);
+    most = std::max(most, scene.replayed());
   }
-  std::printf("played through in %.1f ms (%zu snapshots); longest seek %.2f ms\n", through,
-              scene.snapshots(), longest);
-  EXPECT_LT(longest, 50.0);
+  std::printf("%zu records, %zu snapshots; a seek replayed %zu records at the most\n",
+              show.records.size(), scene.snapshots(), most);
+  EXPECT_LT(most, show.records.size() / 10);
   EXPECT_TRUE(view::TakeFrame(scene.player(), 1.0) == Expected(scene.tick()));
 }
 
