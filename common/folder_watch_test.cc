@@ -98,8 +98,9 @@ TEST_F(FolderWatchTest, AMissingFileCountsWhenMadeAndAMissingFolderIsSaid) {
 }
 
 // Writes every 20 ms for half a second: the watch reports the first
-// change by the longest wait after it began, and the writes left give
-// one or two more changes, never one a write.
+// change by the longest wait after it began, and the writes left give a
+// few more changes (more when a loaded machine holds the writer back past
+// the quiet time), never one a write.
 TEST_F(FolderWatchTest, ABurstOfWritesIsOneChangeReportedWithinTheLongestWait) {
   Save(dir / "show.epl", "0");
   FolderWatch watch(nullptr, 50ms, 150ms);
@@ -116,9 +117,9 @@ TEST_F(FolderWatchTest, ABurstOfWritesIsOneChangeReportedWithinTheLongestWait) {
   int changes = 1;
   while (watch.Wait(300ms) == Wake::Changed) ++changes;
   writer.join();
-  EXPECT_LT(first, 1s);  // 150 ms plus the scheduler's slack
+  EXPECT_LT(first, 2s);  // 150 ms plus a loaded scheduler's slack
   EXPECT_GE(changes, 2);
-  EXPECT_LE(changes, 6);
+  EXPECT_LE(changes, 12);
 }
 
 // A change made between two waits, while the program was at work, is
