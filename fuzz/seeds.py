@@ -245,7 +245,16 @@ def lsp_sessions():
         b'Content-Length: 999999999999\r\n\r\n')
 
 
+def fonts():
+    glyph8 = b'0000000018242442427E424242420000'
+    put('font', 'two_glyphs.hex', b'0041:' + glyph8 + b'\n3042:' + b'0' * 62 + b'FF\n')
+    put('font', 'duplicates_planes_and_bad_lines.hex',
+        b'0041:' + glyph8 + b'\r\n0041:' + b'F' * 32 + b'\r\n1F600:' + glyph8 +
+        b'\nZZZZ:00\n123456789:00\n:00\n0042:0G' + glyph8[2:] + b'\n')
+
+
 if __name__ == '__main__':
+    fonts()
     lsp_sessions()
     scripts()
     midi()

@@ -1,14 +1,18 @@
 #include "tools/plmview/glyphs.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "common/iconv_handle.h"
 #include "common/shift_jis.h"
 
 namespace plm::view {
 namespace {
+
+// Unifont's .hex file of every plane is about 15 MB: a larger file is not
+// a font, and a device that never ends is not read to its end.
+constexpr size_t kMaxFontBytes = size_t(64) << 20;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -48,39 +52,64 @@ class Converter {
 bool Font::Load(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text_ = all.str();
-  index_.clear();
+  std::string text;
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(name, error);
+  if (!error && size <= kMaxFontBytes) text.reserve(size_t(size));
+  std::vector<char> buffer(size_t(1) << 16);
+  while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+    text.append(buffer.data(), size_t(in.gcount()));
+    // Not a font: a device that never ends, say.
+    if (text.size() > kMaxFontBytes) return false;
+  }
+  return LoadText(std::move(text));
+}
+
+bool Font::LoadText(std::string text) {
+  text_ = std::move(text);
+  plane0_.assign(0x10000, Entry{});
+  others_.clear();
+  glyphs_ = 0;
   size_t pos = 0;
   while (pos < text_.size()) {
     size_t end = text_.find('\n', pos);
     if (end == std::string::npos) end = text_.size();
-    size_t colon = text_.find(':', pos);
-    if (colon < end && colon > pos && colon - pos <= 8) {
-      char32_t code = 0;
-      bool valid = true;
-      for (size_t i = pos; i < colon; ++i) {
-        int d = HexDigit(text_[i]);
-        valid = valid && d >= 0;
-        code = code << 4 | char32_t(d < 0 ? 0 : d);
-      }
+    // The code point: one to eight hex digits before the colon.
+    char32_t code = 0;
+    size_t colon = pos;
+    bool valid = true;
+    for (; colon < end && text_[colon] != ':' && colon - pos <= 8; ++colon) {
+      const int d = HexDigit(text_[colon]);
+      valid = valid && d >= 0;
+      code = code << 4 | char32_t(d < 0 ? 0 : d);
+    }
+    if (valid && colon < end && text_[colon] == ':' && colon > pos && colon - pos <= 8) {
       size_t digits = end - colon - 1;
       if (digits > 0 && text_[end - 1] == '\r') --digits;
-      if (valid && (digits == 32 || digits == 64))
-        index_.emplace(code, Entry{colon + 1, digits == 32 ? 8 : 16});
+      // The first line of a code point counts, as it always has.
+      Entry* entry = code < plane0_.size() ? &plane0_[code] : &others_[code];
+      if ((digits == 32 || digits == 64) && entry->width == 0) {
+        *entry = Entry{colon + 1, digits == 32 ? 8 : 16};
+        ++glyphs_;
+      }
     }
     pos = end + 1;
   }
   return loaded();
 }
 
+const Font::Entry* Font::EntryOf(char32_t code) const {
+  if (code < plane0_.size()) return plane0_[code].width != 0 ? &plane0_[code] : nullptr;
+  const auto it = others_.find(code);
+  return it != others_.end() && it->second.width != 0 ? &it->second : nullptr;
+}
+
 std::optional<Glyph> Font::Find(char32_t code) const {
-  auto it = index_.find(code);
-  if (it == index_.end()) return std::nullopt;
-  const char* d = text_.data() + it->second.offset;
+  const Entry* entry = EntryOf(code);
+  if (entry == nullptr) return std::nullopt;
+  const char* d = text_.data() + entry->offset;
   Glyph g;
-  g.width = it->second.width;
+  g.width = entry->width;
   const int perrow = g.width / 4;
   for (int y = 0; y < 16; ++y) {
     uint32_t bits = 0;

@@ -30,19 +30,31 @@ struct Glyph {
 
 class Font {
  public:
-  // Reads a .hex file; false when it cannot be read or holds no glyph.
+  // Reads a .hex file; false when it cannot be read, is larger than any
+  // font (64 MiB: a device that never ends is given up there) or holds no
+  // glyph.
   bool Load(const std::string& name);
-  bool loaded() const { return !index_.empty(); }
+  // The same for the text of a .hex file.
+  bool LoadText(std::string text);
+  bool loaded() const { return glyphs_ > 0; }
   // The glyph of `code`, or nothing when the font has none.
   std::optional<Glyph> Find(char32_t code) const;
 
  private:
-  std::string text_;
   struct Entry {
-    size_t offset;  // of the glyph's hex digits in text_
-    int width;
+    size_t offset = 0;  // of the glyph's hex digits in text_
+    int width = 0;      // 0: no glyph
   };
-  std::unordered_map<char32_t, Entry> index_;
+  const Entry* EntryOf(char32_t code) const;
+
+  std::string text_;
+  size_t glyphs_ = 0;
+  // The glyphs of the Basic Multilingual Plane, all of Unifont's .hex
+  // files but its upper planes, by code point: a table is read in a few
+  // milliseconds, where a map of its 57,000 glyphs took tens (the
+  // players read the font while they start). The others in a map.
+  std::vector<Entry> plane0_;
+  std::unordered_map<char32_t, Entry> others_;
 };
 
 // One character of a text record: its bytes (1, or 2 for a double-byte

@@ -147,6 +147,29 @@ TEST(PlmviewCliTest, MissingPictureWarnsOnceAndSkippedRecordsAreCounted) {
   EXPECT_TRUE(dir.Exists("show-000000.png"));
 }
 
+// A font named that is not one (missing, a folder, a file without glyphs,
+// a device that never ends) is said once; text is then drawn with the
+// installed Unifont or as boxes, and the frame is written. The device is
+// given up after 64 MiB instead of read forever.
+TEST(PlmviewCliTest, AFontThatIsNotOneIsSaidAndTheFrameDrawn) {
+  plmtest::TempDir dir;
+  CompileDemo(dir);
+  dir.Write("empty.hex", "no glyphs here\n");
+  fs::create_directory(dir / "folder.hex");
+  fs::create_symlink("/dev/zero", dir / "zero.hex");
+  for (const char* font : {"gone.hex", "folder.hex", "empty.hex", "zero.hex"}) {
+    SCOPED_TRACE(font);
+    plmtest::RunResult run = plmtest::RunProgram(
+        PLMVIEW_PATH, {"demo.plm", "--at", "984", "--font", font}, dir.path(), {},
+        {.kill_after_ms = 60000});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.starts_with("plmview: warning: cannot read the font '" +
+                                    std::string(font) + "'\n"))
+        << run.err;
+    EXPECT_EQ(run.out, "wrote demo-000984.png\n");
+  }
+}
+
 // A show that copies a square from the middle of a missing picture at
 // tick 100: the placeholder is of the screen's size, so the square shows
 // magenta. A moment past the end is drawn as the last state, with a note.
