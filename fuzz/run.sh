@@ -9,7 +9,7 @@ set -u
 build=$1
 seconds=$2
 shift 2
-targets=${*:-compile smf bitmap bmp2png gif2png plmdump plmview utf8 words plmnotes lsp}
+targets=${*:-compile smf bitmap bmp2png gif2png plmdump plmview utf8 words plmnotes lsp font}
 src=$(dirname "$0")
 mkdir -p "$build/findings"
 printf '%-10s %12s %8s %8s %9s\n' target executions cov ft findings

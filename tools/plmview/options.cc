@@ -59,10 +59,21 @@ bool SetInteger(const std::string& value, Options& o) {
   return true;
 }
 
-template <auto kMember, double kLow, double kHigh>
+// The range of a number option. Named objects rather than floating-point
+// template arguments, which not every compiler of the fuzz build takes.
+struct Range {
+  double low;
+  double high;
+};
+constexpr Range kThumbScale{0.01, 4.0};
+constexpr Range kFps{0.1, 100.0};
+constexpr Range kScale{0.01, 8.0};
+constexpr Range kRelease{0.0, 60.0};
+
+template <auto kMember, const Range& kRange>
 bool SetNumber(const std::string& value, Options& o) {
   double n = 0;
-  if (!Number(value, kLow, kHigh, n)) return false;
+  if (!Number(value, kRange.low, kRange.high, n)) return false;
   o.*kMember = n;
   return true;
 }
@@ -100,15 +111,15 @@ constexpr OptionRow kOptions[] = {
     {"--output", SetText<&Options::output>},
     {"--sheet", SetText<&Options::sheet>},
     {"--columns", SetInteger<&Options::columns, 1, 1000>},
-    {"--thumb-scale", SetNumber<&Options::thumb_scale, 0.01, 4.0>},
+    {"--thumb-scale", SetNumber<&Options::thumb_scale, kThumbScale>},
     {"--gif", SetText<&Options::gif>},
     {"--video", SetText<&Options::video>},
-    {"--fps", SetNumber<&Options::fps, 0.1, 100.0>},
-    {"--scale", SetNumber<&Options::scale, 0.01, 8.0>},
+    {"--fps", SetNumber<&Options::fps, kFps>},
+    {"--scale", SetNumber<&Options::scale, kScale>},
     {"--wav", SetText<&Options::wav>},
     {"--soundfont", SetText<&Options::soundfont>},
     {"--sample-rate", SetSampleRate, "44100 or 48000"},
-    {"--release", SetNumber<&Options::release, 0.0, 60.0>},
+    {"--release", SetNumber<&Options::release, kRelease>},
     {"--midi", SetText<&Options::midi>},
     {"--font", SetText<&Options::font>},
     {"--watch", SetFlag<&Options::watch>, {}, true},
