@@ -176,8 +176,10 @@ inline const RecordKind* FindRecordKind(Block block, uint8_t code) {
 }
 
 // The payload size of a data record of fixed fields, for the writer to
-// build it in place; a code with a variable part does not compile.
-consteval uint32_t FixedPayload(DataCode code) {
+// build it in place; a code with a variable part does not compile (the
+// writer asks for it only where a constant is required; constexpr rather
+// than consteval, which clang 14 refuses inside the writer's templates).
+constexpr uint32_t FixedPayload(DataCode code) {
   const int i = RecordKindIndex(Block::Data, static_cast<uint8_t>(code));
   if (i < 0 || kRecordKinds[i].tail != Tail::None) throw "the record has no fixed size";
   return kRecordKinds[i].fields;

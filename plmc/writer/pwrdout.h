@@ -232,8 +232,9 @@ class PBinaryOut {
   // The record of fixed fields of kind `code`, of the format's payload size.
   template <DataCode code>
   char* Fixed() {
-    static_assert(FixedPayload(code) <= kMaxFixedPayload);
-    return Fixed(static_cast<int>(code), FixedPayload(code));
+    constexpr uint32_t payload = FixedPayload(code);
+    static_assert(payload <= kMaxFixedPayload);
+    return Fixed(static_cast<int>(code), payload);
   }
   void Sorting();
   void OutPackets();

@@ -138,7 +138,9 @@ std::int64_t NotesAlone(const std::vector<const Note*>& notes, std::int64_t divi
     const Note& n = *notes[i];
     const bool chord = (i > 0 && notes[i - 1]->on == n.on) ||
                        (i + 1 < notes.size() && notes[i + 1]->on == n.on);
-    if (!chord && sounding_until <= n.on + slack) ++alone;
+    // Compared on the side that cannot overflow: a note may start at the
+    // song's last tick.
+    if (!chord && sounding_until - slack <= n.on) ++alone;
     const std::int64_t end = n.off.value_or(std::numeric_limits<std::int64_t>::max());
     sounding_until = std::max(sounding_until, end);
   }
